@@ -42,9 +42,12 @@ void StringTable::Add(LanguageId language, uint32_t id, std::string text) {
 }
 
 const std::map<uint32_t, std::string>* StringTable::languageTable(LanguageId language) const {
+    // As resource lookup does: the language asked for, else English, else any table there is.
     auto found = texts_.find(language);
     if (found == texts_.end())
         found = texts_.find(kLangEnglish);
+    if (found == texts_.end())
+        found = texts_.begin();
     return found == texts_.end() ? nullptr : &found->second;
 }
 

@@ -82,6 +82,8 @@ TEST(StringResources, LooksUpByLanguageAndGivesEmptyForMissingIds) {
     EXPECT_EQ(qb::LoadResourceText(kTable, 2), "Header");
     EXPECT_EQ(kTable.Text(1, 1036), "Page"); // a language without a table reads English
     EXPECT_EQ(qb::LoadResourceText(qb::StringTable{}, 1), "");
+    const qb::StringTable japaneseOnly = {{qb::kLangJapanese, {{7, "\xE6\x97\xA5"}}}};
+    EXPECT_EQ(qb::LoadResourceText(japaneseOnly, 7), "\xE6\x97\xA5");
 }
 
 TEST(StringResources, BufferReaderUsesTheHostCodePageAndStaysInBounds) {

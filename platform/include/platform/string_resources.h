@@ -28,7 +28,8 @@ struct StringResource {
     const char* text; // UTF-8
 };
 
-// Numbered texts per language. A language the table does not hold falls back to English.
+// Numbered texts per language. A language the table does not hold falls back to English, and
+// a table without English to the language it has.
 class StringTable {
 public:
     StringTable() = default;
