@@ -1,0 +1,99 @@
+// Verbs over page loading and the TIFF page queries.
+#include "page_loading.h"
+#include "verbs.h"
+
+#include "platform/dib.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace plexi_cli {
+namespace {
+
+int runCount(const std::vector<std::string>& args, const Options&) {
+    int32_t pages = Plexi_PageCount(args[0].c_str());
+    std::printf("%d\n", pages);
+    return pages > 0 ? kSuccess : kFailure;
+}
+
+int runLzw(const std::vector<std::string>& args, const Options&) {
+    std::printf("%d\n", Plexi_IsLZW(args[0].c_str()));
+    return kSuccess;
+}
+
+int runCs(const std::vector<std::string>& args, const Options&) {
+    int32_t page = 0;
+    if (!ParsePage(args[1], &page))
+        return kUsage;
+    int32_t code = Plexi_GetCSInfo(args[0].c_str(), page);
+    std::printf("%d\n", code);
+    return code != 0 ? kSuccess : kFailure;
+}
+
+int runBps(const std::vector<std::string>& args, const Options&) {
+    int32_t page = 0;
+    if (!ParsePage(args[1], &page))
+        return kUsage;
+    int32_t bits = Plexi_GetBPS(args[0].c_str(), page);
+    std::printf("%d\n", bits);
+    return bits >= 0 ? kSuccess : kFailure;
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+bool isJpeg(const std::string& path) {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    unsigned char magic[2] = {0, 0};
+    return file && std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 0xff && magic[1] == 0xd8;
+}
+
+// The DIB block as it stands, behind a BITMAPFILEHEADER.
+bool writeBmp(HGLOBAL dib, const std::string& path) {
+    qb::GlobalLockGuard lock(dib);
+    if (!lock.data())
+        return false;
+    const auto* header = reinterpret_cast<const qb::BITMAPINFOHEADER*>(lock.bytes());
+    size_t size = GlobalSize(dib);
+    if (!qb::DibFitsIn(*header, size))
+        return false;
+    size_t dibBytes = qb::DibPixelOffset(*header) + qb::DibImageBytes(*header);
+    qb::BITMAPFILEHEADER fileHeader{
+        0x4d42, static_cast<uint32_t>(sizeof fileHeader + dibBytes), 0, 0,
+        static_cast<uint32_t>(sizeof fileHeader + qb::DibPixelOffset(*header))};
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file)
+        return false;
+    bool written = std::fwrite(&fileHeader, sizeof fileHeader, 1, file.get()) == 1 &&
+                   std::fwrite(lock.bytes(), 1, dibBytes, file.get()) == dibBytes;
+    return std::fclose(file.release()) == 0 && written;
+}
+
+int runDib(const std::vector<std::string>& args, const Options& options) {
+    int32_t page = 0;
+    if (!ParsePage(args[1], &page))
+        return kUsage;
+    PlexiProgress storage{};
+    PlexiProgress* progress = ProgressRecord(options, &storage);
+    qb::GlobalHandle dib(isJpeg(args[0]) ? plexi::JpegFileToDib(args[0].c_str(), progress)
+                                         : Plexi_LoadDIB(args[0].c_str(), page, progress));
+    if (!dib) {
+        std::fprintf(stderr, "plexi: cannot load page %d of %s\n", page, args[0].c_str());
+        return kFailure;
+    }
+    if (!writeBmp(dib.get(), args[2])) {
+        std::fprintf(stderr, "plexi: cannot write %s\n", args[2].c_str());
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+VerbRegistration registration{
+    {"count", "TIFF", 1, runCount},          {"lzw", "TIFF", 1, runLzw},
+    {"cs", "TIFF PAGE", 2, runCs},           {"bps", "TIFF PAGE", 2, runBps},
+    {"dib", "FILE PAGE OUT.bmp", 3, runDib},
+};
+
+} // namespace
+} // namespace plexi_cli

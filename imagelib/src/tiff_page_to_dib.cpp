@@ -1,0 +1,164 @@
+// TIFF page -> DIB for the layouts whose decoded rows are DIB rows: 1, 4 or 8-bit single samples
+// (grey or palette) and 8-bit RGB, plus 16-bit grey reduced to 8 bits. Everything else goes
+// through the converting path in tiff_rgba_page.cpp.
+#include "page_loading.h"
+#include "tiff_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plexi {
+namespace {
+
+enum class Layout { Direct, Grey16, Convert };
+
+bool isGrey(uint16_t photometric) {
+    return photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+}
+
+Layout chooseLayout(TIFF* tiff, TiffPageInfo& page) {
+    if (page.tiled || page.width == 0)
+        return Layout::Convert;
+    uint16_t bits = page.bitsPerSample;
+    if (page.samplesPerPixel == 1) {
+        bool mappable = bits == 1 || bits == 4 || bits == 8;
+        if (mappable && (isGrey(page.photometric) || page.photometric == PHOTOMETRIC_PALETTE))
+            return Layout::Direct;
+        if (bits == 16 && isGrey(page.photometric))
+            return Layout::Grey16;
+        return Layout::Convert;
+    }
+    if (page.samplesPerPixel != 3 || bits != 8 || page.planar != PLANARCONFIG_CONTIG)
+        return Layout::Convert;
+    if (page.photometric == PHOTOMETRIC_YCBCR && page.compression == COMPRESSION_JPEG) {
+        // The JPEG codec converts to RGB itself, subsampling included.
+        if (!TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            return Layout::Convert;
+        page.photometric = PHOTOMETRIC_RGB;
+    }
+    return page.photometric == PHOTOMETRIC_RGB ? Layout::Direct : Layout::Convert;
+}
+
+int32_t pelsPerMetre(float dotsPerInch) {
+    double value = static_cast<double>(dotsPerInch) * 39.36 + 0.1;
+    if (!(value > 0))
+        return 0;
+    return value >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+uint8_t mapEntry(uint16_t value, bool sixteenBit) {
+    return static_cast<uint8_t>(sixteenBit ? value * 255u / 65535u : value & 0xff);
+}
+
+bool fillPalette(TIFF* tiff, unsigned bits, const DibView& dib) {
+    uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        return false;
+    unsigned entries = 1u << bits;
+    bool sixteenBit = false;
+    for (unsigned i = 0; i < entries; ++i)
+        sixteenBit = sixteenBit || red[i] >= 256 || green[i] >= 256 || blue[i] >= 256;
+    for (unsigned i = 0; i < entries; ++i)
+        dib.colours[i] = qb::RGBQUAD{mapEntry(blue[i], sixteenBit), mapEntry(green[i], sixteenBit),
+                                     mapEntry(red[i], sixteenBit), 0};
+    dib.header->biClrUsed = entries;
+    return true;
+}
+
+void fillGreyLevels(unsigned bits, bool whiteIsZero, const DibView& dib) {
+    unsigned entries = 1u << bits;
+    unsigned step = 255 / (entries - 1);
+    for (unsigned i = 0; i < entries; ++i) {
+        auto level = static_cast<uint8_t>(whiteIsZero ? 255 - step * i : step * i);
+        dib.colours[i] = qb::RGBQUAD{level, level, level, 0};
+    }
+    dib.header->biClrUsed = entries;
+}
+
+void copyRow(const uint8_t* source, uint8_t* target, size_t rowBytes, Layout layout,
+             bool swapRedBlue) {
+    if (layout == Layout::Grey16) {
+        auto* samples = reinterpret_cast<const uint16_t*>(source);
+        for (size_t x = 0; x < rowBytes / 2; ++x)
+            target[x] = static_cast<uint8_t>(samples[x] >> 8);
+    } else if (swapRedBlue) {
+        for (size_t x = 0; x + 2 < rowBytes; x += 3) {
+            target[x] = source[x + 2];
+            target[x + 1] = source[x + 1];
+            target[x + 2] = source[x];
+        }
+    } else {
+        std::memcpy(target, source, rowBytes);
+    }
+}
+
+// Reads the page strip by strip straight into the DIB rows, bottom-up.
+bool copyStrips(TIFF* tiff, const TiffPageInfo& page, Layout layout, size_t rowBytes,
+                const DibView& dib, PlexiProgress* progress) {
+    size_t stripBytes = static_cast<size_t>(page.rowsPerStrip) * rowBytes;
+    qb::GlobalHandle buffer(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, stripBytes));
+    if (!buffer)
+        return false;
+    qb::GlobalLockGuard lock(buffer.get());
+    uint8_t* strip = lock.bytes();
+    bool swapRedBlue = page.samplesPerPixel == 3;
+    for (uint32_t first = 0; first < page.height; first += page.rowsPerStrip) {
+        uint32_t rows = std::min(page.rowsPerStrip, page.height - first);
+        tmsize_t wanted = static_cast<tmsize_t>(rows * rowBytes);
+        tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, first, 0), strip, wanted);
+        if (got < 0)
+            return false;
+        if (got < wanted) // a short strip leaves nothing of the previous one behind
+            std::memset(strip + got, 0, static_cast<size_t>(wanted - got));
+        for (uint32_t i = 0; i < rows; ++i) {
+            copyRow(strip + i * rowBytes, dib.row(first + i), rowBytes, layout, swapRedBlue);
+            if (progress &&
+                !ReportProgress(progress, RowProgressValue(progress, first + rows, page.height)))
+                return false;
+        }
+    }
+    return true;
+}
+
+HGLOBAL decodeDirect(TIFF* tiff, const TiffPageInfo& page, Layout layout, PlexiProgress* progress) {
+    unsigned dibBits = layout == Layout::Grey16 ? 8 : page.bitsPerSample * page.samplesPerPixel;
+    uint64_t rowBytes = static_cast<uint64_t>(TIFFScanlineSize64(tiff));
+    uint64_t expected = (uint64_t(page.width) * page.bitsPerSample * page.samplesPerPixel + 7) / 8;
+    // Decoded rows must be exactly what we copy; otherwise the converting path decides.
+    if (rowBytes == 0 || rowBytes != expected)
+        return TiffPageToRgbDib(tiff, page, progress);
+
+    qb::GlobalHandle dib(CreateDib(page.width, page.height, dibBits));
+    if (!dib)
+        return nullptr;
+    qb::GlobalLockGuard lock(dib.get());
+    DibView view = ViewDib(lock.bytes());
+    view.header->biXPelsPerMeter = pelsPerMetre(page.xResolution);
+    view.header->biYPelsPerMeter = pelsPerMetre(page.yResolution);
+    if (page.photometric == PHOTOMETRIC_PALETTE) {
+        if (!fillPalette(tiff, page.bitsPerSample, view))
+            return nullptr;
+    } else if (isGrey(page.photometric)) {
+        fillGreyLevels(dibBits, page.photometric == PHOTOMETRIC_MINISWHITE, view);
+    }
+    if (!copyStrips(tiff, page, layout, static_cast<size_t>(rowBytes), view, progress))
+        return nullptr;
+    return dib.release();
+}
+
+} // namespace
+
+HGLOBAL TiffPageToDib(TIFF* tiff, PlexiProgress* progress) {
+    if (!tiff)
+        return nullptr;
+    TiffPageInfo page = ReadTiffPageInfo(tiff);
+    if (page.width == 0 || page.height == 0)
+        return nullptr;
+    Layout layout = chooseLayout(tiff, page);
+    if (layout == Layout::Convert)
+        return TiffPageToRgbDib(tiff, page, progress);
+    return decodeDirect(tiff, page, layout, progress);
+}
+
+} // namespace plexi

@@ -1,0 +1,76 @@
+// The small questions a caller asks about a TIFF file before importing it.
+#include "plexi.h"
+#include "tiff_handle.h"
+
+namespace plexi {
+namespace {
+
+TiffHandle openPage(const char* path, int32_t page) {
+    if (page < 0)
+        return nullptr;
+    TiffHandle tiff = OpenTiff(path, "r");
+    if (tiff && !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
+        return nullptr;
+    return tiff;
+}
+
+int32_t colourSpaceCode(uint16_t photometric) {
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+        return 1;
+    case PHOTOMETRIC_RGB:
+        return 2;
+    case PHOTOMETRIC_PALETTE:
+        return 3;
+    case PHOTOMETRIC_SEPARATED:
+        return 4;
+    case PHOTOMETRIC_CIELAB:
+        return 5;
+    default:
+        return 255;
+    }
+}
+
+} // namespace
+} // namespace plexi
+
+using namespace plexi;
+
+extern "C" int32_t Plexi_PageCount(const char* tiffPath) {
+    TiffHandle tiff = OpenTiff(tiffPath, "r");
+    if (!tiff)
+        return 0;
+    return TIFFNumberOfDirectories(tiff.get());
+}
+
+extern "C" int32_t Plexi_IsLZW(const char* tiffPath) {
+    TiffHandle tiff = OpenTiff(tiffPath, "r");
+    if (!tiff)
+        return 0;
+    do {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+        if (compression == COMPRESSION_LZW || compression == 32908)
+            return 1;
+    } while (TIFFReadDirectory(tiff.get()));
+    return 0;
+}
+
+extern "C" int32_t Plexi_GetCSInfo(const char* tiffPath, int32_t page) {
+    TiffHandle tiff = openPage(tiffPath, page);
+    if (!tiff)
+        return 0;
+    uint16_t photometric = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    return colourSpaceCode(photometric);
+}
+
+extern "C" int32_t Plexi_GetBPS(const char* tiffPath, int32_t page) {
+    TiffHandle tiff = openPage(tiffPath, page);
+    if (!tiff)
+        return -1;
+    uint16_t bitsPerSample = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    return bitsPerSample;
+}

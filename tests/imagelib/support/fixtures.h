@@ -1,0 +1,65 @@
+// Test fixtures for the image library: TIFF and JPEG files written with libtiff and libjpeg into
+// a scratch folder, and a locked view of a DIB handle.
+#pragma once
+
+#include "plexi.h"
+
+#include "platform/dib.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixtures {
+
+// One page as libtiff should store it. `samples` are decoded rows, top row first, each row
+// packed as libtiff packs a scan line (or plane after plane when planar is separate).
+struct TiffPage {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint16_t bitsPerSample = 8;
+    uint16_t samplesPerPixel = 1;
+    uint16_t photometric = 1;
+    uint16_t compression = 1;
+    uint16_t planar = 1;
+    uint32_t rowsPerStrip = 0; // 0: all rows in one strip
+    uint32_t tileSize = 0;     // nonzero: square tiles of this size instead of strips
+    std::optional<float> resolution;
+    std::vector<uint16_t> red, green, blue; // colour map for palette pages
+    std::vector<uint8_t> samples;
+};
+
+// A fresh scratch folder per test process; file names are relative to it.
+std::string ScratchPath(const std::string& name);
+bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
+
+// A JPEG of `components` (1 grey, 3 RGB given as R,G,B, 4 CMYK) at quality 95.
+bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
+               const std::vector<uint8_t>& samples, bool adobeCmyk = false);
+
+// Solid-colour test images: width x height of one R,G,B value.
+std::vector<uint8_t> SolidRgb(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b);
+
+// A locked DIB handle with pixel access (x from the left, y from the top).
+class LockedDib {
+public:
+    explicit LockedDib(HGLOBAL dib);
+    ~LockedDib();
+    LockedDib(const LockedDib&) = delete;
+    LockedDib& operator=(const LockedDib&) = delete;
+
+    const qb::BITMAPINFOHEADER& header() const { return *header_; }
+    qb::RGBQUAD colour(unsigned index) const;
+    const uint8_t* row(uint32_t y) const;
+    // B,G,R of a pixel through the colour table for up to 8 bits.
+    qb::RGBQUAD pixel(uint32_t x, uint32_t y) const;
+    unsigned index(uint32_t x, uint32_t y) const;
+
+private:
+    HGLOBAL dib_;
+    const uint8_t* data_;
+    const qb::BITMAPINFOHEADER* header_;
+};
+
+} // namespace fixtures
