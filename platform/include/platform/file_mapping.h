@@ -1,0 +1,67 @@
+// Named file mappings: shared memory that another process can open by name. A mapping is the
+// file <runtime dir>/mappings/<name> (mode 0600), mapped MAP_SHARED. The creator removes the
+// name when it closes the mapping; views already mapped elsewhere stay valid.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qb {
+
+class MappedView;
+
+class FileMapping {
+public:
+    FileMapping() = default;
+    FileMapping(FileMapping&& other) noexcept;
+    FileMapping& operator=(FileMapping&& other) noexcept;
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+    ~FileMapping();
+
+    // Creates the mapping, or takes over an existing one of the same name, with exactly `size`
+    // bytes (new bytes read as zero). Invalid (and `error` set) on failure.
+    static FileMapping Create(const std::string& name, std::size_t size, std::string* error);
+    // Opens an existing mapping for reading and writing; invalid when it does not exist.
+    static FileMapping Open(const std::string& name, std::string* error);
+    // Names are one path component: no '/', not empty, not "." or "..".
+    static bool IsValidName(const std::string& name);
+
+    bool valid() const { return fd_ >= 0; }
+    explicit operator bool() const { return valid(); }
+    // Current size in bytes (0 when invalid).
+    std::size_t size() const;
+    // Maps the whole mapping; an invalid view on failure (also for a size of 0).
+    MappedView Map(std::string* error) const;
+    void Close();
+
+private:
+    int fd_ = -1;
+    std::string removeOnClose_; // path, set for the creator
+    uint64_t device_ = 0, inode_ = 0;
+};
+
+// One mapped view; unmapped when it goes.
+class MappedView {
+public:
+    MappedView() = default;
+    MappedView(void* data, std::size_t size) : data_(data), size_(size) {}
+    MappedView(MappedView&& other) noexcept;
+    MappedView& operator=(MappedView&& other) noexcept;
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    ~MappedView();
+
+    bool valid() const { return data_ != nullptr; }
+    explicit operator bool() const { return valid(); }
+    uint8_t* data() const { return static_cast<uint8_t*>(data_); }
+    std::size_t size() const { return size_; }
+    void Unmap();
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+} // namespace qb
