@@ -1,0 +1,96 @@
+#include "platform/exclusive_open.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qb {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool isNumber(const char* name) {
+    if (!*name)
+        return false;
+    for (; *name; ++name)
+        if (*name < '0' || *name > '9')
+            return false;
+    return true;
+}
+
+bool processHasOpen(const std::string& pid, dev_t dev, ino_t ino, int skipFd) {
+    std::string folder = "/proc/" + pid + "/fd";
+    DirHandle dir(opendir(folder.c_str()));
+    if (!dir)
+        return false; // gone, or not ours to look at
+    while (dirent* entry = readdir(dir.get())) {
+        if (!isNumber(entry->d_name) || std::atoi(entry->d_name) == skipFd)
+            continue;
+        struct stat st;
+        if (::stat((folder + "/" + entry->d_name).c_str(), &st) == 0 && st.st_dev == dev &&
+            st.st_ino == ino)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsOpenByAnyProcess(const std::string& path, int ownFd) {
+    struct stat target;
+    if (::stat(path.c_str(), &target) != 0)
+        return false;
+    const std::string self = std::to_string(::getpid());
+    DirHandle proc(opendir("/proc"));
+    if (!proc)
+        return false;
+    while (dirent* entry = readdir(proc.get())) {
+        if (!isNumber(entry->d_name))
+            continue;
+        int skip = self == entry->d_name ? ownFd : -1;
+        if (processHasOpen(entry->d_name, target.st_dev, target.st_ino, skip))
+            return true;
+    }
+    return false;
+}
+
+bool CanOpenExclusive(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.get() < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+        return true;
+    }
+    if (errno == EAGAIN || errno == EBUSY)
+        return false;
+    // No leases here (file system, ownership): look at the open descriptors instead.
+    return !IsOpenByAnyProcess(path, fd.get());
+}
+
+} // namespace qb

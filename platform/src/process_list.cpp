@@ -1,0 +1,58 @@
+#include "platform/process_list.h"
+
+#include <climits>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace qb {
+namespace {
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+std::string readLink(const std::string& path) {
+    char target[PATH_MAX];
+    ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof target)
+        return {};
+    return std::string(target, static_cast<size_t>(length));
+}
+
+std::string firstWord(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string word;
+    std::getline(in, word, '\0');
+    return word.size() > PATH_MAX ? word.substr(0, PATH_MAX) : word;
+}
+
+} // namespace
+
+std::optional<std::vector<ProcessImage>> ListProcesses() {
+    std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
+    if (!proc)
+        return std::nullopt;
+    std::vector<ProcessImage> processes;
+    while (dirent* entry = readdir(proc.get())) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || pid <= 0 || pid > INT_MAX)
+            continue;
+        std::string folder = std::string("/proc/") + entry->d_name;
+        ProcessImage image;
+        image.pid = static_cast<int>(pid);
+        image.exePath = readLink(folder + "/exe");
+        image.commandName = firstWord(folder + "/cmdline");
+        processes.push_back(std::move(image));
+    }
+    return processes;
+}
+
+std::string_view ImageFileName(std::string_view path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace qb

@@ -1,0 +1,58 @@
+#include "platform/exclusive_open.h"
+
+#include "process_helpers.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+class ExclusiveOpen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/qb-excl-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        file_ = dir_ + "/QB.chm";
+        std::ofstream(file_) << "help";
+    }
+    void TearDown() override {
+        ::unlink(file_.c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::string dir_, file_;
+};
+
+TEST_F(ExclusiveOpen, FreeFileOpensMissingFileAndFolderDoNot) {
+    EXPECT_TRUE(qb::CanOpenExclusive(file_));
+    EXPECT_TRUE(qb::CanOpenExclusive(file_)); // the check leaves nothing behind
+    EXPECT_FALSE(qb::CanOpenExclusive(dir_ + "/missing"));
+    EXPECT_FALSE(qb::CanOpenExclusive(dir_));
+    EXPECT_FALSE(qb::IsOpenByAnyProcess(file_));
+}
+
+TEST_F(ExclusiveOpen, FileHeldByAnotherProcessIsRefusedUntilReleased) {
+    for (int flags : {O_RDONLY, O_RDWR}) {
+        {
+            qbtest::FileHolder holder(file_, flags);
+            ASSERT_TRUE(holder.holding());
+            EXPECT_FALSE(qb::CanOpenExclusive(file_)) << flags;
+            EXPECT_TRUE(qb::IsOpenByAnyProcess(file_)) << flags;
+        }
+        EXPECT_TRUE(qb::CanOpenExclusive(file_)) << flags;
+    }
+}
+
+TEST_F(ExclusiveOpen, OpenInThisProcessCountsButTheCheckersOwnDescriptorDoesNot) {
+    int fd = ::open(file_.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(qb::CanOpenExclusive(file_));
+    EXPECT_TRUE(qb::IsOpenByAnyProcess(file_));
+    EXPECT_FALSE(qb::IsOpenByAnyProcess(file_, fd));
+    ::close(fd);
+    EXPECT_TRUE(qb::CanOpenExclusive(file_));
+}
+
+} // namespace
