@@ -1,0 +1,82 @@
+#include "bmp_writer.h"
+#include "output_file.h"
+#include "unique_fd.h"
+
+#include "platform/dib.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace plexi {
+namespace {
+
+void put16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void put32(uint8_t* at, uint32_t value) {
+    put16(at, value & 0xFFFF);
+    put16(at + 2, value >> 16);
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t bytes) {
+    while (bytes > 0) {
+        ssize_t written = ::write(fd, data, bytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        bytes -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+int WriteBmpFile(HGLOBAL dib, const char* path) {
+    if (!path || !*path)
+        return 0;
+    qb::GlobalLockGuard lock(dib);
+    if (!lock.data())
+        return 0;
+    size_t blockBytes = GlobalSize(dib);
+    qb::BITMAPINFOHEADER header;
+    if (blockBytes < sizeof header || blockBytes > UINT32_MAX - 14)
+        return 0;
+    std::memcpy(&header, lock.data(), sizeof header);
+    if (!qb::DibFitsIn(header, blockBytes))
+        return 0;
+
+    // The pixel offset follows the colour table the block really holds: 2^bits entries when
+    // biClrUsed is 0, which is what 54 + 4 x biClrUsed gives whenever biClrUsed is set.
+    uint8_t fileHeader[14] = {'B', 'M'};
+    put32(fileHeader + 2, static_cast<uint32_t>(blockBytes + 14));
+    put32(fileHeader + 10, static_cast<uint32_t>(14 + qb::DibPixelOffset(header)));
+
+    UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return 0;
+    RemoveUnlessKept written(path);
+    if (!writeAll(fd.get(), fileHeader, sizeof fileHeader) ||
+        !writeAll(fd.get(), lock.bytes(), blockBytes) || !fd.close())
+        return 0;
+    written.keep();
+    return 1;
+}
+
+} // namespace plexi
+
+extern "C" int32_t Plexi_SaveBMP(const char* tiffPath, int32_t page, const char* bmpPath) {
+    try {
+        qb::GlobalHandle dib(Plexi_LoadDIB(tiffPath, page, nullptr));
+        if (!dib)
+            return 0;
+        return plexi::WriteBmpFile(dib.get(), bmpPath);
+    } catch (...) {
+        return 0;
+    }
+}
