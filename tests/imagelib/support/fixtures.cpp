@@ -124,7 +124,8 @@ bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int com
     encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, 95, TRUE);
-    encoder.write_Adobe_marker = adobeCmyk ? TRUE : encoder.write_Adobe_marker;
+    if (components == 4)
+        encoder.write_Adobe_marker = adobeCmyk ? TRUE : FALSE;
     jpeg_start_compress(&encoder, TRUE);
     while (encoder.next_scanline < height) {
         JSAMPROW row =
