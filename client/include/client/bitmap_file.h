@@ -1,0 +1,18 @@
+// Writes a packed DIB from a reply as a BMP file, or as a PNG file (24-bit DIBs).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qbclient {
+
+bool WriteBmpFile(const std::string& path, const uint8_t* dib, std::size_t size,
+                  std::string* error);
+bool WritePngFile(const std::string& path, const uint8_t* dib, std::size_t size,
+                  std::string* error);
+// PNG when the name ends in ".png" (any case), else BMP.
+bool WriteBitmapFile(const std::string& path, const uint8_t* dib, std::size_t size,
+                     std::string* error);
+
+} // namespace qbclient

@@ -1,0 +1,64 @@
+// qbcall: the application's side of the call channel as a command.
+#include "options.h"
+#include "platform/runtime_dir.h"
+#include "run_call.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// A command number: decimal digits only, 1 to INT_MAX.
+bool ParseCommand(const std::string& text, int* command) {
+    if (text.empty() || text.size() > 10)
+        return false;
+    long long value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    if (value <= 0 || value > INT_MAX)
+        return false;
+    *command = static_cast<int>(value);
+    return true;
+}
+
+bool IsMessageCommand(const std::string& name) {
+    return name == "last-error" || name == "busy" || name == "main-window" ||
+           name == "refresh-toolbar";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace qbcall;
+    Options options;
+    bool help = false;
+    std::string error;
+    if (!ParseOptions(argc, argv, &options, &help, &error)) {
+        std::fprintf(stderr, "qbcall: %s\n%s", error.c_str(), UsageText());
+        return kExitUsage;
+    }
+    if (help) {
+        std::fputs(UsageText(), stdout);
+        return kExitOk;
+    }
+    if (!options.runtimeDir.empty())
+        qb::SetRuntimeDir(options.runtimeDir);
+    qb::RuntimeDirResult dir = qb::EnsureRuntimeDir();
+    if (!dir.ok()) {
+        std::fprintf(stderr, "qbcall: %s\n", dir.error.c_str());
+        return kExitRefused;
+    }
+    int command = 0;
+    if (ParseCommand(options.command, &command))
+        return RunNumberedCall(options, command);
+    if (IsMessageCommand(options.command) && options.args.empty())
+        return RunMessageCommand(options);
+    std::fprintf(stderr, "qbcall: unknown command \"%s\"\n%s", options.command.c_str(),
+                 UsageText());
+    return kExitUsage;
+}

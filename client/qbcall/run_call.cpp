@@ -1,0 +1,177 @@
+#include "run_call.h"
+
+#include "client/bitmap_file.h"
+#include "client/call_channel.h"
+#include "client/call_output.h"
+#include "client/call_request.h"
+#include "progress_display.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qbcall {
+namespace {
+
+using qbclient::CallOutcome;
+
+void PrintReport(const Options& options, const qbclient::CallReport& report) {
+    std::string text = options.json ? qbclient::FormatJson(report) : qbclient::FormatText(report);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Runs the call on a worker thread while this thread shows progress and takes Ctrl-C: the
+// first one writes the cancel marker, the second one stops waiting.
+CallOutcome CallWithSignals(qbclient::CallChannel& channel, const Options& options, int command,
+                            std::size_t areaSize) {
+    sigset_t signals, previous;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous); // the worker inherits the mask
+
+    CallOutcome outcome;
+    std::atomic<bool> done{false};
+    pthread_t waiter = pthread_self();
+    std::thread worker([&] {
+        outcome = channel.Call(command, options.args, areaSize);
+        done = true;
+        pthread_kill(waiter, SIGUSR1);
+    });
+    ProgressDisplay progress(options.progress);
+    int interrupts = 0;
+    while (!done) {
+        timespec tick{0, 100 * 1000 * 1000};
+        int signal = sigtimedwait(&signals, nullptr, &tick);
+        if (signal == SIGINT && ++interrupts == 1 && channel.WriteCancelMarker()) {
+            std::fprintf(stderr, "\nqbcall: cancelling; press Ctrl-C again to stop waiting\n");
+        } else if (signal == SIGINT) {
+            progress.Finish(false);
+            channel.AbandonArea();
+            std::fprintf(stderr, "\nqbcall: stopped waiting for the reply\n");
+            std::fflush(stdout);
+            _exit(kExitGaveUp);
+        }
+        progress.Update(channel.ReadProgress());
+    }
+    worker.join();
+    progress.Finish(outcome.status == CallOutcome::Status::Ok ||
+                    outcome.status == CallOutcome::Status::Ng);
+    // Collect a wake-up that may still be pending, then restore the mask.
+    timespec none{0, 0};
+    while (sigtimedwait(&signals, nullptr, &none) == SIGUSR1) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return outcome;
+}
+
+int FinishRefused(const Options& options, qbclient::CallReport& report) {
+    if (!report.outcome.error.empty()) {
+        std::fprintf(stderr, "qbcall: %s\n", report.outcome.error.c_str());
+        report.errorText = report.outcome.error;
+    } else {
+        std::fprintf(stderr, "qbcall: the plug-in refused the request\n");
+    }
+    if (options.json)
+        PrintReport(options, report);
+    return kExitRefused;
+}
+
+} // namespace
+
+int RunNumberedCall(const Options& options, int command) {
+    if (!options.out.empty() && !qbclient::IsBitmapCommand(command)) {
+        std::fprintf(stderr, "qbcall: --out applies to the bitmap commands 1051 and 2201\n");
+        return kExitUsage;
+    }
+    std::size_t areaSize = qbclient::CallAreaSize(command, options.args, options.areaSize);
+    if (areaSize == 0) {
+        std::fprintf(stderr, "qbcall: the call area would exceed %zu bytes\n",
+                     qbclient::kMaxAreaSize);
+        return kExitUsage;
+    }
+    qbclient::CallReport report;
+    report.command = command;
+    qbclient::CallChannel channel;
+    if (!channel.Connect(&report.outcome.error)) {
+        report.outcome.status = CallOutcome::Status::NoWindow;
+        return FinishRefused(options, report);
+    }
+    report.outcome = CallWithSignals(channel, options, command, areaSize);
+    if (report.outcome.status != CallOutcome::Status::Ok &&
+        report.outcome.status != CallOutcome::Status::Ng)
+        return FinishRefused(options, report);
+
+    int exitCode = report.outcome.status == CallOutcome::Status::Ok ? kExitOk : kExitNg;
+    const uint8_t* block = channel.replyBlock();
+    std::size_t capacity = channel.replyCapacity();
+    std::string problem;
+    if (report.outcome.status == CallOutcome::Status::Ng) {
+        std::string text = qbclient::ReplyErrorText(block, capacity);
+        if (!text.empty())
+            report.errorText = text;
+    } else if (!qbclient::DecodeReply(command, block, capacity, &report.reply, &problem)) {
+        std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
+        exitCode = kExitNg;
+    } else if (report.reply.dib && !options.out.empty()) {
+        if (!qbclient::WriteBitmapFile(options.out, report.reply.dib, report.reply.dibSize,
+                                       &problem)) {
+            std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
+            exitCode = kExitOutput;
+        }
+    }
+    int64_t lastError = 0;
+    if (channel.LastError(&lastError))
+        report.lastError = lastError;
+    PrintReport(options, report);
+    channel.Finish();
+    return exitCode;
+}
+
+int RunMessageCommand(const Options& options) {
+    qbclient::CallChannel channel;
+    std::string error;
+    if (!channel.Connect(&error)) {
+        std::fprintf(stderr, "qbcall: %s\n", error.c_str());
+        return kExitRefused;
+    }
+    const std::string& name = options.command;
+    std::string key, value;
+    bool answered = false;
+    if (name == "last-error") {
+        int64_t code = 0;
+        answered = channel.LastError(&code);
+        key = "lastError";
+        value = std::to_string(code);
+    } else if (name == "busy") {
+        bool busy = false;
+        answered = channel.IsBusy(&busy);
+        key = "busy";
+        value = options.json ? (busy ? "true" : "false") : (busy ? "1" : "0");
+    } else if (name == "main-window") {
+        int64_t handle = 0;
+        answered = channel.MainWindow(&handle);
+        key = "mainWindow";
+        value = std::to_string(handle);
+    } else {
+        answered = channel.RefreshToolbar();
+        key = "refreshed";
+        value = options.json ? "true" : "";
+    }
+    if (!answered) {
+        std::fprintf(stderr, "qbcall: %s\n", qb::LastWindowError().c_str());
+        return kExitRefused;
+    }
+    if (options.json)
+        std::printf("{\"%s\":%s}\n", key.c_str(), value.c_str());
+    else if (!value.empty())
+        std::printf("%s\n", value.c_str());
+    return kExitOk;
+}
+
+} // namespace qbcall

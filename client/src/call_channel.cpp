@@ -1,0 +1,134 @@
+#include "client/call_channel.h"
+
+#include "client/call_request.h"
+#include "platform/runtime_dir.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qbclient {
+
+bool CallChannel::Connect(std::string* error) {
+    window_ = qb::FindWindow(kPluginWindowClass, nullptr);
+    if (!window_)
+        *error = std::string("no window of class \"") + kPluginWindowClass + "\" answers";
+    return window_ != nullptr;
+}
+
+bool CallChannel::SendToPlugin(uint32_t message, uintptr_t wParam, int64_t* result) {
+    qb::LRESULT value = 0;
+    if (!window_ || !qb::SendMessageChecked(window_, message, wParam, 0, &value))
+        return false;
+    *result = value;
+    return true;
+}
+
+CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
+                              std::size_t areaSize) {
+    CallOutcome outcome;
+    Finish();
+    std::vector<uint8_t> request = BuildRequest(command, args);
+    if (areaSize < std::max(request.size(), kReplyBlockOffset)) {
+        outcome.error = "the call area is too small for the request";
+        return outcome;
+    }
+    qb::RuntimeDirResult dir = qb::EnsureRuntimeDir();
+    if (!dir.ok()) {
+        outcome.error = dir.error;
+        return outcome;
+    }
+    if (!lock_.Acquire(dir.path, true, &outcome.error))
+        return outcome;
+    mapping_ = qb::FileMapping::Create(kCallAreaName, areaSize, &outcome.error);
+    if (mapping_)
+        view_ = mapping_.Map(&outcome.error);
+    if (!view_) {
+        Finish();
+        return outcome;
+    }
+    std::memcpy(view_.data(), request.data(), request.size());
+    areaSize_.store(view_.size(), std::memory_order_release);
+    area_.store(view_.data(), std::memory_order_release);
+    sent_.store(true, std::memory_order_release);
+
+    int64_t result = 0;
+    bool answered = SendToPlugin(MSG_PLUGIN_CALL, 0, &result);
+    sent_.store(false, std::memory_order_release);
+    if (!answered) {
+        outcome.status = CallOutcome::Status::NoWindow;
+        outcome.error = qb::LastWindowError();
+        return outcome;
+    }
+    if (result == 0) {
+        outcome.status = CallOutcome::Status::Refused;
+        return outcome;
+    }
+    std::optional<ReplyHeader> header = ParseReplyHeader(view_.data(), view_.size());
+    if (!header) {
+        outcome.error = "the call area holds no reply header";
+        return outcome;
+    }
+    outcome.status = header->ok ? CallOutcome::Status::Ok : CallOutcome::Status::Ng;
+    outcome.length = header->length;
+    return outcome;
+}
+
+const uint8_t* CallChannel::replyBlock() const {
+    return view_ ? view_.data() + kReplyBlockOffset : nullptr;
+}
+
+std::size_t CallChannel::replyCapacity() const {
+    return view_ ? view_.size() - kReplyBlockOffset : 0;
+}
+
+void CallChannel::Finish() {
+    area_.store(nullptr, std::memory_order_release);
+    sent_.store(false, std::memory_order_release);
+    view_.Unmap();
+    mapping_.Close();
+    lock_.Release();
+}
+
+std::optional<int> CallChannel::ReadProgress() const {
+    uint8_t* area = area_.load(std::memory_order_acquire);
+    if (!area || !requestSent())
+        return std::nullopt;
+    return ParseProgress(area, areaSize_.load(std::memory_order_acquire));
+}
+
+bool CallChannel::WriteCancelMarker() {
+    uint8_t* area = area_.load(std::memory_order_acquire);
+    if (!area || !requestSent())
+        return false;
+    volatile uint8_t* target = area;
+    for (std::size_t i = 0; i < kCancelMarkerLength; ++i)
+        target[i] = static_cast<uint8_t>(kCancelMarker[i]);
+    return true;
+}
+
+void CallChannel::AbandonArea() {
+    mapping_.Close();
+}
+
+bool CallChannel::LastError(int64_t* code) {
+    return SendToPlugin(MSG_LAST_ERROR, 0, code);
+}
+
+bool CallChannel::IsBusy(bool* busy) {
+    int64_t result = 0;
+    if (!SendToPlugin(MSG_IS_BUSY, 0, &result))
+        return false;
+    *busy = result != 0;
+    return true;
+}
+
+bool CallChannel::MainWindow(int64_t* handle) {
+    return SendToPlugin(MSG_PLUGIN_CALL, 1, handle);
+}
+
+bool CallChannel::RefreshToolbar() {
+    int64_t ignored = 0;
+    return SendToPlugin(MSG_TOOLBAR_REFRESH, 0, &ignored);
+}
+
+} // namespace qbclient
