@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     for (const Verb& verb : AllVerbs()) {
         if (words[0] != verb.name)
             continue;
-        if (words.size() - 1 != verb.argumentCount) {
+        size_t given = words.size() - 1;
+        if (verb.moreAllowed ? given < verb.argumentCount : given != verb.argumentCount) {
             std::fprintf(stderr, "usage: plexi [--progress] %s %s\n", verb.name, verb.arguments);
             return kUsage;
         }

@@ -16,7 +16,8 @@ struct Options {
     bool progress = false; // --progress: every callback value as "progress N" on stderr
 };
 
-// Runs with exactly `argumentCount` arguments (main checks the count).
+// Runs with exactly `argumentCount` arguments, or at least that many when `moreAllowed` (main
+// checks the count).
 using VerbFunction = int (*)(const std::vector<std::string>& arguments, const Options& options);
 
 struct Verb {
@@ -24,6 +25,7 @@ struct Verb {
     const char* arguments; // for the usage text, e.g. "TIFF PAGE"
     size_t argumentCount;
     VerbFunction run;
+    bool moreAllowed = false;
 };
 
 struct VerbRegistration {
