@@ -90,8 +90,9 @@ struct PDModelTable {
     void (*pageSetMediaBox)(PDPage page, ASFixedRect box);
     void (*pageNotifyContentsDidChange)(PDPage page);
 
-    // Information entries as stored (PDF text bytes). Copies up to bufferSize bytes into
-    // buffer (which may be nullptr) and returns the entry's full length; 0 when absent.
+    // Information entries as stored (PDF text bytes). Copies up to bufferSize bytes into buffer
+    // and returns the number copied; with buffer nullptr returns the entry's full length.
+    // 0 when the entry is absent.
     ASInt32 (*docGetInfo)(PDDoc doc, const char* key, char* buffer, ASInt32 bufferSize);
     void (*docSetInfo)(PDDoc doc, const char* key, const char* value, ASInt32 length);
 

@@ -1,0 +1,40 @@
+// Offers every named table the host implements.
+#include "core/tables.h"
+#include "pdfhost/api/plugin_api.h"
+
+namespace qbhost {
+
+void RegisterAcroSupportTable();
+void RegisterCosTable();
+void RegisterPDModelTable();
+void RegisterAcroViewTable();
+
+namespace {
+
+// Tables whose operations arrive with later parts of the host: offered, so that plug-ins
+// that import them load, but empty.
+template <class T> void registerPlaceholder() {
+    static const T table{sizeof(T)};
+    RegisterTable(T::kName, T::kVersion, &table);
+}
+
+} // namespace
+
+void RegisterHostTables() {
+    RegisterAcroSupportTable();
+    RegisterCosTable();
+    RegisterPDModelTable();
+    RegisterAcroViewTable();
+    registerPlaceholder<qbapi::PDFEditReadTable>();
+    registerPlaceholder<qbapi::PDFEditWriteTable>();
+    registerPlaceholder<qbapi::PDSysFontTable>();
+    registerPlaceholder<qbapi::PagePDEContentTable>();
+    registerPlaceholder<qbapi::PDSReadTable>();
+    registerPlaceholder<qbapi::PDSWriteTable>();
+    registerPlaceholder<qbapi::WinTable>();
+    registerPlaceholder<qbapi::ASExtraTable>();
+    registerPlaceholder<qbapi::AcroViewSweetPeaTable>();
+    registerPlaceholder<qbapi::PDMetadataTable>();
+}
+
+} // namespace qbhost

@@ -1,0 +1,28 @@
+// Every table entry runs its body through Translate, so that only HostError leaves the host.
+#pragma once
+
+#include "core/error_text.h"
+
+#include <exception>
+#include <new>
+
+namespace qbhost {
+
+// Maps an exception from the engine's libraries (qpdf, the standard library) to a code.
+qbapi::ErrorCode CodeForException(const std::exception& e);
+// Maps an errno value from file operations to a code (kFileWriteFailed when nothing fits).
+qbapi::ErrorCode CodeForErrno(int error);
+
+template <class F> auto Translate(F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const qbapi::HostError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        Raise(qbapi::err::kNoMemory);
+    } catch (const std::exception& e) {
+        Raise(CodeForException(e));
+    }
+}
+
+} // namespace qbhost

@@ -1,0 +1,77 @@
+// What stands behind the PDDoc, PDPage, CosDoc and CosObj handles.
+#pragma once
+
+#include "pdfhost/api/cos.h"
+#include "pdfhost/api/pd_model.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qbhost {
+struct DocState;
+}
+
+struct qbapi::CosDocRec {
+    qbhost::DocState* state;
+};
+
+struct qbapi::CosObjRec {
+    qbhost::DocState* state;
+    QPDFObjectHandle object;
+};
+
+namespace qbhost {
+
+// One open document. Pages hold it through a shared_ptr, so that a page released after its
+// document was closed does no harm.
+struct DocState {
+    std::unique_ptr<QPDF> qpdf;
+    std::string path; // empty for a created document
+    bool modified = false;
+    bool closed = false;
+    std::optional<qbapi::StdSecurityData> security;
+    qbapi::ASInt32 permissions = qbapi::kPermAll; // granted to the empty password
+    qbapi::CosDocRec cosDoc{this};
+    // Cos handles given out for this document; they live until it closes.
+    std::deque<qbapi::CosObjRec> cosObjects;
+
+    qbapi::CosObj wrap(QPDFObjectHandle object);
+};
+
+} // namespace qbhost
+
+struct qbapi::PDDocRec {
+    std::shared_ptr<qbhost::DocState> state;
+};
+
+struct qbapi::PDPageRec {
+    std::shared_ptr<qbhost::DocState> state;
+    qbapi::PDDoc doc;
+    QPDFObjectHandle page;
+};
+
+namespace qbhost {
+
+// The open state of doc; raises kBadParameter for null, kDocClosed after close.
+DocState& OpenState(qbapi::PDDoc doc);
+DocState& PageState(qbapi::PDPage page);
+
+// All pages in order (qpdf caches the list).
+const std::vector<QPDFObjectHandle>& AllPages(DocState& state);
+// Raises kPageOutOfRange unless 0 <= index < count.
+QPDFObjectHandle PageAt(DocState& state, qbapi::ASInt32 index);
+
+// Opening and creating (open.cpp).
+qbapi::PDDoc OpenDocument(const std::string& path, bool repair);
+qbapi::PDDoc CreateDocument();
+void CloseDocument(qbapi::PDDoc doc);
+
+// Saving (save.cpp).
+void SaveDocument(qbapi::PDDoc doc, const qbapi::PDDocSaveParams& params);
+
+} // namespace qbhost

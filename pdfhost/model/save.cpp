@@ -1,0 +1,179 @@
+// Saving: the file is written to a temporary file beside the target and renamed over it, so a
+// failed save leaves the old file as it was.
+#include "core/translate.h"
+#include "model/document.h"
+#include "support/paths.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qbhost {
+namespace {
+
+using namespace qbapi;
+
+// Writes qpdf's output straight to a descriptor through a buffer and keeps the errno of the
+// first failed write (stdio would hide it in its buffer). It never throws: qpdf finishes
+// pipelines from destructors.
+class FdPipeline : public Pipeline {
+public:
+    explicit FdPipeline(int fd) : Pipeline("save", nullptr), fd_(fd) { buffer_.reserve(kSize); }
+    void write(unsigned char const* data, size_t len) override {
+        while (len > 0) {
+            size_t n = std::min(len, kSize - buffer_.size());
+            buffer_.insert(buffer_.end(), data, data + n);
+            data += n;
+            len -= n;
+            if (buffer_.size() == kSize)
+                flush();
+        }
+    }
+    void finish() override { flush(); }
+    // 0, or the code of the first failed write.
+    ErrorCode error() const { return error_; }
+
+private:
+    void flush() {
+        if (error_ != 0) {
+            buffer_.clear();
+            return;
+        }
+        const unsigned char* p = buffer_.data();
+        size_t left = buffer_.size();
+        while (left > 0) {
+            ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? CodeForErrno(errno) : err::kFileWriteFailed;
+                break;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        buffer_.clear();
+    }
+    static constexpr size_t kSize = 1 << 16;
+    int fd_;
+    ErrorCode error_ = 0;
+    std::vector<unsigned char> buffer_;
+};
+
+// The temporary file: removed again unless committed.
+class TempBeside {
+public:
+    explicit TempBeside(const std::string& target) {
+        std::string::size_type slash = target.rfind('/');
+        std::string dir = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
+        name_ = dir + ".qbsave-XXXXXX";
+        fd_ = ::mkstemp(&name_[0]);
+        if (fd_ < 0)
+            Raise(CodeForErrno(errno));
+    }
+    ~TempBeside() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!committed_)
+            ::unlink(name_.c_str());
+    }
+    TempBeside(const TempBeside&) = delete;
+    TempBeside& operator=(const TempBeside&) = delete;
+
+    int fd() const { return fd_; }
+
+    // Syncs, gives the file the target's mode (or 0644) and renames it into place.
+    void commit(const std::string& target) {
+        if (::fsync(fd_) != 0)
+            Raise(CodeForErrno(errno));
+        struct stat st {};
+        mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+        ::fchmod(fd_, mode);
+        int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0)
+            Raise(CodeForErrno(errno));
+        if (::rename(name_.c_str(), target.c_str()) != 0)
+            Raise(CodeForErrno(errno));
+        committed_ = true;
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+int compareVersion(int major, int minor, int otherMajor, int otherMinor) {
+    return major != otherMajor ? major - otherMajor : minor - otherMinor;
+}
+
+// The lowest version (and extension level) the document's encryption can be written with.
+struct Version {
+    int major = 1, minor = 1, extension = 0;
+};
+Version encryptionMinimum(const DocState& state) {
+    Version v;
+    if (!state.security)
+        return v;
+    if (state.security->revision >= 5) {
+        v.minor = 7;
+        v.extension = state.security->revision >= 6 ? 8 : 3;
+    } else if (state.security->usesAes) {
+        v.minor = 6;
+    } else if (state.security->keyLengthBits > 40) {
+        v.minor = 4;
+    }
+    return v;
+}
+
+void configure(QPDFWriter& writer, const DocState& state, const PDDocSaveParams& params) {
+    writer.setLinearization((params.saveFlags & kSaveLinearized) != 0);
+    if (params.major <= 0)
+        return;
+    Version needed = encryptionMinimum(state);
+    int order = compareVersion(params.major, params.minor, needed.major, needed.minor);
+    // qpdf would drop encryption that the forced version cannot carry; an encrypted document
+    // is never written in the clear, so it keeps the version its encryption needs instead.
+    if (order < 0)
+        return;
+    int extension = order == 0 ? needed.extension : 0;
+    writer.forcePDFVersion(std::to_string(params.major) + "." + std::to_string(params.minor),
+                           extension);
+}
+
+} // namespace
+
+void SaveDocument(PDDoc doc, const PDDocSaveParams& params) {
+    DocState& state = OpenState(doc);
+    if (params.size < sizeof(PDDocSaveParams))
+        Raise(err::kBadParameter);
+    std::string target = params.newPath != nullptr ? params.newPath->path : state.path;
+    if (target.empty())
+        Raise(err::kBadParameter);
+    Translate([&] {
+        TempBeside temp(target);
+        FdPipeline output(temp.fd());
+        QPDFWriter writer(*state.qpdf);
+        writer.setOutputPipeline(&output);
+        configure(writer, state, params);
+        writer.write();
+        output.finish();
+        if (output.error() != 0)
+            Raise(output.error());
+        temp.commit(target);
+    });
+    if ((params.saveFlags & kSaveCopy) == 0) {
+        state.path = target;
+        state.modified = false;
+    }
+}
+
+} // namespace qbhost

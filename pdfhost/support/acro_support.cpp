@@ -1,0 +1,109 @@
+#include "pdfhost/api/acro_support.h"
+#include "core/error_text.h"
+#include "core/tables.h"
+#include "core/translate.h"
+#include "support/fixed_math.h"
+#include "support/paths.h"
+
+#include <algorithm>
+#include <cstring>
+
+struct qbapi::ASStmRec {
+    const char* data;
+    ASInt32 length;
+    ASInt32 position;
+};
+
+namespace qbhost {
+namespace {
+
+using namespace qbapi;
+
+ASFileSysRec gDefaultFileSys{"DOS"};
+
+ASPathName pathFromPlatformPath(ASFileSys fileSys, const char* platformPath) {
+    return Translate([&] {
+        if (platformPath == nullptr || (fileSys != nullptr && fileSys != &gDefaultFileSys))
+            Raise(err::kBadParameter);
+        return new ASPathNameRec{platformPath};
+    });
+}
+
+ASInt32 pathDisplayString(ASFileSys fileSys, ASPathName path, char* buffer, ASInt32 size) {
+    const std::string& text = PathText(fileSys, path);
+    if (buffer == nullptr || size <= 0)
+        return static_cast<ASInt32>(text.size());
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<ASInt32>(n);
+}
+
+void pathRelease(ASFileSys, ASPathName path) {
+    delete path;
+}
+
+ASStm memoryReadStreamOpen(const char* data, ASInt32 length) {
+    if ((data == nullptr && length != 0) || length < 0)
+        Raise(err::kBadParameter);
+    return Translate([&] { return new ASStmRec{data, length, 0}; });
+}
+
+ASInt32 streamRead(char* buffer, ASInt32 count, ASStm stream) {
+    if (stream == nullptr || buffer == nullptr || count < 0)
+        Raise(err::kBadParameter);
+    ASInt32 n = std::min(count, stream->length - stream->position);
+    if (n > 0)
+        std::memcpy(buffer, stream->data + stream->position, static_cast<std::size_t>(n));
+    stream->position += n;
+    return n;
+}
+
+void streamClose(ASStm stream) {
+    delete stream;
+}
+
+const AcroSupportTable kTable = {
+    [](ErrorCode code, char* buffer, ASInt32 size) {
+        return ErrorTextToBuffer(code, buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
+    },
+    [] { return DefaultFileSys(); },
+    &pathFromPlatformPath,
+    &pathDisplayString,
+    &pathRelease,
+    &memoryReadStreamOpen,
+    &streamRead,
+    &streamClose,
+    &FixedMul,
+    &FixedDiv,
+    &FixedMatrixConcat,
+    &FixedMatrixTransform,
+    &FixedMatrixTransformRect,
+    &FloatToFixed,
+    &FixedToFloat,
+};
+
+} // namespace
+
+ASFileSys DefaultFileSys() {
+    return &gDefaultFileSys;
+}
+
+const std::string& PathText(ASFileSys fileSys, ASPathName path) {
+    if (path == nullptr || (fileSys != nullptr && fileSys != &gDefaultFileSys))
+        Raise(err::kBadParameter);
+    return path->path;
+}
+
+void RegisterAcroSupportTable() {
+    RegisterTable(kTable.kName, kTable.kVersion, &kTable);
+}
+
+} // namespace qbhost
+
+// Stream access for the Cos table, which reads what a plug-in hands in.
+namespace qbhost {
+qbapi::ASInt32 ReadStream(qbapi::ASStm stream, char* buffer, qbapi::ASInt32 count) {
+    return streamRead(buffer, count, stream);
+}
+} // namespace qbhost

@@ -1,0 +1,147 @@
+#include "fixtures.h"
+
+#include "core/tables.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qbtest {
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qbhost-test-XXXXXX").string();
+    if (::mkdtemp(&pattern[0]) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+void MakePdf(const std::string& path, const PdfSpec& spec) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle box =
+        QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, spec.width, spec.height));
+    QPDFObjectHandle font =
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int i = 0; i < spec.pages; ++i) {
+        std::string text = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        if (!spec.inherit)
+            page.replaceKey("/MediaBox", box);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, text));
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey("/F1", font);
+        resources.replaceKey("/Font", fonts);
+        page.replaceKey("/Resources", resources);
+        pdf.addPage(pdf.makeIndirectObject(page), false);
+    }
+    if (spec.inherit) {
+        QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
+        pages.replaceKey("/MediaBox", box);
+        pages.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
+    }
+    if (!spec.title.empty()) {
+        QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        info.replaceKey("/Title", QPDFObjectHandle::newString(spec.title));
+        pdf.getTrailer().replaceKey("/Info", info);
+    }
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setStaticID(true);
+    writer.forcePDFVersion(spec.version);
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.write();
+}
+
+int RunQpdf(const std::vector<std::string>& args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>("qpdf"));
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::execvp("qpdf", argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+const Host& HostTables() {
+    static const Host host = [] {
+        qbhost::RegisterHostTables();
+        const qbapi::CoreTable& core = qbhost::CoreTableInstance();
+        auto support = qbapi::getTable<qbapi::AcroSupportTable>(core);
+        auto model = qbapi::getTable<qbapi::PDModelTable>(core);
+        auto cos = qbapi::getTable<qbapi::CosTable>(core);
+        if (!support || !model || !cos)
+            throw std::runtime_error("host tables missing");
+        return Host{core, *support, *model, *cos};
+    }();
+    return host;
+}
+
+qbapi::PDDoc Open(const std::string& path) {
+    const Host& h = HostTables();
+    qbapi::ASPathName name = h.support.pathFromPlatformPath(nullptr, path.c_str());
+    try {
+        qbapi::PDDoc doc = h.model.docOpen(name, nullptr, nullptr, true);
+        h.support.pathRelease(nullptr, name);
+        return doc;
+    } catch (...) {
+        h.support.pathRelease(nullptr, name);
+        throw;
+    }
+}
+
+void Save(qbapi::PDDoc doc, qbapi::ASUns16 flags, const char* path, int major, int minor) {
+    const Host& h = HostTables();
+    qbapi::ASPathName name = path ? h.support.pathFromPlatformPath(nullptr, path) : nullptr;
+    qbapi::PDDocSaveParams params{sizeof(params),
+                                  flags,
+                                  name,
+                                  nullptr,
+                                  static_cast<qbapi::ASInt16>(major),
+                                  static_cast<qbapi::ASInt16>(minor)};
+    try {
+        h.model.docSaveWithParams(doc, &params);
+    } catch (...) {
+        if (name)
+            h.support.pathRelease(nullptr, name);
+        throw;
+    }
+    if (name)
+        h.support.pathRelease(nullptr, name);
+}
+
+} // namespace qbtest
