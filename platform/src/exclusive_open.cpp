@@ -1,5 +1,7 @@
 #include "platform/exclusive_open.h"
 
+#include "platform/file_attributes.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -77,6 +79,10 @@ bool IsOpenByAnyProcess(const std::string& path, int ownFd) {
 }
 
 bool CanOpenExclusive(const std::string& path) {
+    // A read-only file does not open for writing, even for a user whom the system would let.
+    auto attributes = GetFileAttributes(path);
+    if (!attributes || (*attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
     FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         return false;

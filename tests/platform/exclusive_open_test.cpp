@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,9 @@ TEST_F(ExclusiveOpen, FreeFileOpensMissingFileAndFolderDoNot) {
     EXPECT_FALSE(qb::CanOpenExclusive(dir_ + "/missing"));
     EXPECT_FALSE(qb::CanOpenExclusive(dir_));
     EXPECT_FALSE(qb::IsOpenByAnyProcess(file_));
+    ASSERT_EQ(chmod(file_.c_str(), 0444), 0); // read-only, whoever asks
+    EXPECT_FALSE(qb::CanOpenExclusive(file_));
+    ASSERT_EQ(chmod(file_.c_str(), 0644), 0);
 }
 
 TEST_F(ExclusiveOpen, FileHeldByAnotherProcessIsRefusedUntilReleased) {

@@ -1,5 +1,6 @@
 // "Can the file be opened for reading and writing with no sharing": true when the file exists,
-// opens for reading and writing, and no other open of it exists anywhere. Checked with a write
+// is not read-only (see file_attributes.h), opens for reading and writing, and no other open of
+// it exists anywhere. Checked with a write
 // lease (granted only to the sole opener); where leases are not available, by looking for the
 // file among the open descriptors of every process we may inspect.
 #pragma once
