@@ -18,7 +18,7 @@ const qb::ProcessImage* find(const std::vector<qb::ProcessImage>& list, pid_t pi
 
 TEST(ProcessList, ImageFileNameTakesEitherSeparator) {
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\Program Files\\SLQB\\QB.exe", "QB.exe"},
+        {"C:\\Program Files\\Tools\\Tool.exe", "Tool.exe"},
         {"/usr/bin/sleep", "sleep"},
         {"qb.exe", "qb.exe"},
         {"/opt/x\\y/Z.EXE", "Z.EXE"},
@@ -37,12 +37,12 @@ TEST(ProcessList, SeesProgramFileAndCommandName) {
     EXPECT_EQ(qb::ImageFileName(me->exePath), "platform_process_list_test");
 
     const std::string sleep = access("/usr/bin/sleep", X_OK) == 0 ? "/usr/bin/sleep" : "/bin/sleep";
-    qbtest::NamedProcess windowsNamed(sleep, "C:\\Program Files\\SLQB\\QB.exe");
+    qbtest::NamedProcess windowsNamed(sleep, "C:\\Program Files\\Tools\\Tool.exe");
     ASSERT_GT(windowsNamed.pid(), 0);
 
     char pattern[] = "/tmp/qb-proc-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string copy = std::string(pattern) + "/Qb.Exe";
+    const std::string copy = std::string(pattern) + "/To.Ol.Exe";
     {
         std::ifstream in(sleep, std::ios::binary);
         std::ofstream out(copy, std::ios::binary);
@@ -68,10 +68,10 @@ TEST(ProcessList, SeesProgramFileAndCommandName) {
         }
         ASSERT_NE(windows, nullptr);
         ASSERT_NE(native, nullptr);
-        EXPECT_EQ(windows->commandName, "C:\\Program Files\\SLQB\\QB.exe");
+        EXPECT_EQ(windows->commandName, "C:\\Program Files\\Tools\\Tool.exe");
         EXPECT_EQ(qb::ImageFileName(windows->exePath), "sleep");
         EXPECT_EQ(native->exePath, copy);
-        EXPECT_EQ(qb::ImageFileName(native->commandName), "Qb.Exe");
+        EXPECT_EQ(qb::ImageFileName(native->commandName), "To.Ol.Exe");
     }
     unlink(copy.c_str());
     rmdir(pattern);
