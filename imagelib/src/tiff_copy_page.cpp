@@ -50,6 +50,15 @@ uint16_t outputCompression(TIFF* in, TIFF* out) {
     return compression;
 }
 
+// A JPEG page stored as subsampled YCbCr cannot go through the codec's raw mode row by row: the
+// rows would come out subsampled and be written back as if they were whole. Such a page is read
+// as RGB and encoded from RGB again, keeping its YCbCr photometric interpretation.
+bool isJpegYCbCr(TIFF* in) {
+    uint16_t compression = 0, photometric = 0;
+    return TIFFGetField(in, TIFFTAG_COMPRESSION, &compression) && compression == COMPRESSION_JPEG &&
+           TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_YCBCR;
+}
+
 void setPhotometric(TIFF* in, TIFF* out, uint16_t compression, uint16_t samplesPerPixel) {
     if (compression == COMPRESSION_SGILOG || compression == COMPRESSION_SGILOG24) {
         TIFFSetField(out, TIFFTAG_PHOTOMETRIC,
@@ -84,7 +93,8 @@ void setCodecFields(TIFF* in, TIFF* out, uint16_t compression) {
     switch (compression) {
     case COMPRESSION_JPEG:
         TIFFSetField(out, TIFFTAG_JPEGQUALITY, kJpegQuality);
-        TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
+        TIFFSetField(out, TIFFTAG_JPEGCOLORMODE,
+                     isJpegYCbCr(in) ? JPEGCOLORMODE_RGB : JPEGCOLORMODE_RAW);
         break;
     case COMPRESSION_DEFLATE:
     case COMPRESSION_ADOBE_DEFLATE:
@@ -180,6 +190,8 @@ int CopyTiffPage(TIFF* in, TIFF* out) {
     copyField(in, out, TIFFTAG_BITSPERSAMPLE, &g.bitsPerSample);
     copyField(in, out, TIFFTAG_SAMPLESPERPIXEL, &g.samplesPerPixel);
 
+    if (isJpegYCbCr(in))
+        TIFFSetField(in, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     uint16_t compression = outputCompression(in, out);
     if (!TIFFSetField(out, TIFFTAG_COMPRESSION, compression))
         return 0;

@@ -216,6 +216,40 @@ TEST_F(TiffCopier, TiledInputToStripsAfterStripedFirstCopy) {
     EXPECT_EQ(PeerComplaints(target), "");
 }
 
+TEST_F(TiffCopier, JpegYCbCrPagesKeepTheirColours) {
+    struct Case {
+        const char* name;
+        uint32_t tileSize;
+    };
+    for (Case c : {Case{"strips", 0}, Case{"tiles", 32}}) {
+        SCOPED_TRACE(c.name);
+        plexi::outputTiled = plexi::OutputTiling::Undecided;
+        TiffPage page = RgbPage(64, 48, PLANARCONFIG_CONTIG, c.tileSize);
+        page.rowsPerStrip = 16;
+        for (size_t i = 0; i < page.samples.size(); ++i) // smooth, so JPEG keeps it closely
+            page.samples[i] = static_cast<uint8_t>((i / 3 % 64) * 3 + (i % 3) * 40);
+        page.compression = COMPRESSION_JPEG;
+        page.photometric = PHOTOMETRIC_YCBCR;
+        std::string source = ScratchPath(std::string("ycbcr-") + c.name + ".tif");
+        ASSERT_TRUE(fixtures::WriteTiff(source, {page}));
+        std::string target = save(source, std::string("ycbcr-") + c.name + "-out.tif");
+        Tiff in = OpenPage(source), out = OpenPage(target);
+        ASSERT_TRUE(in && out);
+        EXPECT_EQ(Tag16(out.get(), TIFFTAG_COMPRESSION), COMPRESSION_JPEG);
+        EXPECT_EQ(Tag16(out.get(), TIFFTAG_PHOTOMETRIC), PHOTOMETRIC_YCBCR);
+        TIFFSetField(in.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(out.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        std::vector<uint8_t> before = DecodedRows(in.get()), after = DecodedRows(out.get());
+        ASSERT_EQ(before.size(), 64u * 48 * 3);
+        ASSERT_EQ(after.size(), before.size());
+        int worst = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            worst = std::max(worst, std::abs(int(before[i]) - int(after[i])));
+        EXPECT_LE(worst, 24); // one more JPEG generation, not garbled colours
+        EXPECT_EQ(PeerComplaints(target, c.tileSize == 0), "");
+    }
+}
+
 TEST(CopyStrategyChoice, ByLayouts) {
     using plexi::CopyStrategy;
     constexpr uint16_t C = PLANARCONFIG_CONTIG, S = PLANARCONFIG_SEPARATE;

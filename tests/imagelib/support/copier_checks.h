@@ -99,9 +99,12 @@ inline ToolResult RunTool(const std::string& command) {
     return result;
 }
 
-// libtiff's own tools read every page and its data without a word of complaint.
-inline std::string PeerComplaints(const std::string& path) {
-    ToolResult info = RunTool("tiffinfo -D '" + path + "'");
+// libtiff's own tools read every page and its data without a word of complaint. tiffinfo cannot
+// show the data of tiled subsampled YCbCr pages (whoever wrote them): `tiffinfoData` false
+// leaves those to tiffcp.
+inline std::string PeerComplaints(const std::string& path, bool tiffinfoData = true) {
+    ToolResult info =
+        RunTool(std::string("tiffinfo ") + (tiffinfoData ? "-D '" : "'") + path + "'");
     ToolResult copy = RunTool("tiffcp '" + path + "' '" + path + ".peer.tif'");
     std::remove((path + ".peer.tif").c_str());
     std::string complaints;
