@@ -1,0 +1,167 @@
+// libqbclient against a fake plug-in window on another thread of this process.
+#include "client/call_channel.h"
+#include "client/call_request.h"
+#include "client/reply_decode.h"
+#include "fake_plugin.h"
+#include "platform/runtime_dir.h"
+#include "test_runtime_dir.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace qbclient;
+using qbtest::FakePlugin;
+using qbtest::FakeRequest;
+
+class ChannelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qbtest::UseTemporaryRuntimeDir(); }
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(channel_.Connect(&error)) << error;
+    }
+    FakePlugin plugin_;
+    CallChannel channel_;
+};
+
+TEST_F(ChannelTest, PageCountRequestAndReply) {
+    plugin_.SetHandler([](const FakeRequest&, uint8_t* area, std::size_t) {
+        int32_t pages = 7;
+        std::memcpy(area + kReplyBlockOffset, &pages, 4);
+        return 1;
+    });
+    CallOutcome outcome = channel_.Call(1003, {"/data/x.pdf"}, 4096);
+    ASSERT_EQ(outcome.status, CallOutcome::Status::Ok) << outcome.error;
+    EXPECT_EQ(outcome.length, 12);
+    std::vector<FakeRequest> requests = plugin_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const char expected[] = "ACROBAT-PLUGIN-CALL:40:1003\0/data/x.pdf";
+    EXPECT_EQ(requests[0].bytes, std::vector<uint8_t>(expected, expected + sizeof expected));
+
+    DecodedReply reply;
+    std::string problem;
+    ASSERT_TRUE(
+        DecodeReply(1003, channel_.replyBlock(), channel_.replyCapacity(), &reply, &problem));
+    EXPECT_EQ(reply.fields.at(0).number, 7);
+    EXPECT_EQ(channel_.replyCapacity(), 4096u - 38u);
+
+    // The area goes with the call.
+    channel_.Finish();
+    std::string error;
+    EXPECT_FALSE(qb::FileMapping::Open(kCallAreaName, &error));
+}
+
+TEST_F(ChannelTest, FailureRefusalAndMissingWindow) {
+    plugin_.SetHandler([](const FakeRequest&, uint8_t* area, std::size_t) {
+        std::strcpy(reinterpret_cast<char*>(area + kReplyBlockOffset), "No such file");
+        return 0;
+    });
+    CallOutcome outcome = channel_.Call(1002, {"/x.pdf", "Title"}, 4096);
+    EXPECT_EQ(outcome.status, CallOutcome::Status::Ng);
+    EXPECT_EQ(outcome.length, 13);
+    EXPECT_EQ(ReplyErrorText(channel_.replyBlock(), channel_.replyCapacity()), "No such file");
+
+    plugin_.refuse = true;
+    EXPECT_EQ(channel_.Call(1003, {"/x.pdf"}, 4096).status, CallOutcome::Status::Refused);
+
+    plugin_.Stop();
+    EXPECT_EQ(channel_.Call(1003, {"/x.pdf"}, 4096).status, CallOutcome::Status::NoWindow);
+    CallChannel other;
+    std::string error;
+    EXPECT_FALSE(other.Connect(&error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(ChannelTest, ProgressIsReadAndCancelMarkerWrittenWhileCallRuns) {
+    std::atomic<bool> sawMarker{false};
+    plugin_.SetHandler([&](const FakeRequest&, uint8_t* area, std::size_t) {
+        std::memcpy(area + kProgressOffset, "\n%37", 5);
+        qbtest::WaitUntil([&] { return std::memcmp(area, kCancelMarker, 19) == 0; });
+        sawMarker = true;
+        return 0; // a cancelled command fails
+    });
+    EXPECT_FALSE(channel_.WriteCancelMarker()); // nothing under way
+    CallOutcome outcome;
+    std::thread call([&] { outcome = channel_.Call(2055, {"/in.tif", "/out.pdf"}, 4096); });
+    qbtest::WaitUntil([&] { return channel_.ReadProgress() == 37; });
+    EXPECT_TRUE(channel_.WriteCancelMarker());
+    call.join();
+    EXPECT_TRUE(sawMarker);
+    EXPECT_EQ(outcome.status, CallOutcome::Status::Ng);
+    EXPECT_FALSE(channel_.ReadProgress()); // no call under way any more
+}
+
+TEST_F(ChannelTest, OtherMessagesOfThePluginWindow) {
+    plugin_.lastError = 2211;
+    plugin_.busy = true;
+    int64_t code = 0, handle = 0;
+    bool busy = false;
+    ASSERT_TRUE(channel_.LastError(&code));
+    EXPECT_EQ(code, 2211);
+    ASSERT_TRUE(channel_.IsBusy(&busy));
+    EXPECT_TRUE(busy);
+    ASSERT_TRUE(channel_.MainWindow(&handle));
+    EXPECT_EQ(handle, FakePlugin::kMainWindow);
+    ASSERT_TRUE(channel_.RefreshToolbar());
+    EXPECT_EQ(plugin_.toolbarRefreshes.load(), 1);
+}
+
+TEST_F(ChannelTest, CallHoldsTheLockUntilFinished) {
+    std::string dir = qb::EnsureRuntimeDir().path, error;
+    std::atomic<bool> inside{false}, release{false};
+    plugin_.SetHandler([&](const FakeRequest&, uint8_t*, std::size_t) {
+        inside = true;
+        qbtest::WaitUntil([&] { return release.load(); });
+        return 1;
+    });
+    std::thread call([&] { channel_.Call(1003, {"/x.pdf"}, 4096); });
+    qbtest::WaitUntil([&] { return inside.load(); });
+    CallLock other;
+    EXPECT_FALSE(other.Acquire(dir, false, &error));
+    release = true;
+    call.join();
+    EXPECT_FALSE(other.Acquire(dir, false, &error)); // the reply is still being read
+    channel_.Finish();
+    EXPECT_TRUE(other.Acquire(dir, false, &error)) << error;
+}
+
+TEST(CallLockTest, LockOfACrashedCallerIsReleased) {
+    qbtest::UseTemporaryRuntimeDir();
+    std::string dir = qb::EnsureRuntimeDir().path, error;
+    std::string lockPath = dir + "/qbcall.lock";
+    int ready[2], proceed[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(proceed), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls here: the parent may have other threads.
+        int fd = open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(proceed[0], &c, 1);
+        _exit(0); // dies holding the lock, without releasing it
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    CallLock lock;
+    EXPECT_FALSE(lock.Acquire(dir, false, &error));
+    EXPECT_FALSE(error.empty());
+    ASSERT_EQ(write(proceed[1], "x", 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(lock.Acquire(dir, false, &error)) << error;
+    EXPECT_TRUE(lock.held());
+    for (int fd : {ready[0], ready[1], proceed[0], proceed[1]})
+        close(fd);
+}
+
+} // namespace

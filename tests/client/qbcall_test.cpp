@@ -1,0 +1,308 @@
+// The qbcall program against a fake plug-in window that lives in this test process.
+#include "client/call_lock.h"
+#include "client/call_request.h"
+#include "fake_plugin.h"
+#include "platform/dib.h"
+#include "test_runtime_dir.h"
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace qbclient;
+using qbtest::FakePlugin;
+using qbtest::FakeRequest;
+
+// One qbcall process with its standard output on a pipe.
+class QbcallProcess {
+public:
+    explicit QbcallProcess(std::vector<std::string> args) {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), {QB_QBCALL, "--runtime-dir", qbtest::UseTemporaryRuntimeDir()});
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, QB_QBCALL, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~QbcallProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        if (out_ >= 0)
+            close(out_);
+    }
+    // The next line of output, without its line feed; empty at the end.
+    std::string ReadLine() {
+        std::string line;
+        char c;
+        while (read(out_, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    std::string ReadAll() {
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = read(out_, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+    // The exit code (128 + signal when killed).
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    void Signal(int signal) { kill(pid_, signal); }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+struct Result {
+    int exitCode;
+    std::string out;
+};
+
+Result RunQbcall(std::vector<std::string> args) {
+    QbcallProcess process(std::move(args));
+    std::string out = process.ReadAll();
+    return {process.Wait(), out};
+}
+
+void PutInt32(uint8_t* at, int32_t value) {
+    std::memcpy(at, &value, 4);
+}
+
+class QbcallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qbtest::UseTemporaryRuntimeDir(); }
+    // Replies with `block` (copied into the reply block) and `result`.
+    void Reply(std::vector<uint8_t> block, int result = 1) {
+        plugin_.SetHandler([block, result](const FakeRequest&, uint8_t* area, std::size_t) {
+            if (!block.empty())
+                std::memcpy(area + kReplyBlockOffset, block.data(), block.size());
+            return result;
+        });
+    }
+    FakePlugin plugin_;
+};
+
+TEST_F(QbcallTest, PageCountAsJson) {
+    std::vector<uint8_t> block(4);
+    PutInt32(block.data(), 7);
+    Reply(block);
+    Result result = RunQbcall({"--json", "1003", "/data/x.pdf"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "{\"command\":1003,\"result\":\"RET_OK\",\"length\":12,"
+                          "\"reply\":{\"pages\":7},\"error\":null,\"lastError\":0}\n");
+    std::vector<FakeRequest> requests = plugin_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const char expected[] = "ACROBAT-PLUGIN-CALL:40:1003\0/data/x.pdf";
+    EXPECT_EQ(requests[0].bytes, std::vector<uint8_t>(expected, expected + sizeof expected));
+}
+
+TEST_F(QbcallTest, DecodesTheReplyOfEachCommand) {
+    std::vector<uint8_t> numbers(16);
+    PutInt32(numbers.data(), 90);
+    PutInt32(numbers.data() + 4, 595);
+    PutInt32(numbers.data() + 8, 842 << 16);
+    PutInt32(numbers.data() + 12, -1);
+    std::vector<uint8_t> info(64, 0);
+    std::memcpy(info.data(), "Ann", 3);                          // Author
+    std::memcpy(info.data() + 5, "D:20240101120000+09'00'", 23); // CreationDate
+    PutInt32(info.data() + 5 + 25 + 12, 3);                      // six empty fields, then pages
+    const char text[] = "Quarterly \"numbers\"";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<uint8_t> block;
+        std::string reply;
+    } cases[] = {
+        {{"1002", "/x.pdf", "Title"},
+         {text, text + sizeof text},
+         "{\"text\":\"Quarterly \\\"numbers\\\"\"}"},
+        {{"1004", "/x.pdf"}, numbers, "{\"permissions\":90,\"passwordFlags\":595}"},
+        {{"1052", "/x.pdf", "0"}, numbers, "{\"rotation\":90}"},
+        {{"2063", "/x.pdf", "0"}, numbers, "{\"rotation\":90}"},
+        {{"1053", "/x.pdf", "0"}, numbers, "{\"width\":90,\"height\":595}"},
+        {{"2064", "/x.pdf", "0"}, numbers, "{\"box\":[90,595,55181312,-1]}"},
+        {{"2065", "/x.pdf", "0"}, numbers, "{\"box\":[90,595,55181312,-1]}"},
+        {{"2080", "/x.pdf"},
+         info,
+         "{\"Author\":\"Ann\",\"CreationDate\":\"D:20240101120000+09'00'\",\"ModDate\":\"\","
+         "\"Creator\":\"\",\"Producer\":\"\",\"Title\":\"\",\"Subject\":\"\",\"Keywords\":\"\","
+         "\"pages\":3}"},
+        {{"2066", "/x.pdf", "0", "90"}, {}, "{}"},
+    };
+    for (const Case& c : cases) {
+        Reply(c.block);
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "--json");
+        Result result = RunQbcall(args);
+        EXPECT_EQ(result.exitCode, 0) << c.args[0];
+        std::size_t start = result.out.find("\"reply\":");
+        std::size_t end = result.out.find(",\"error\"");
+        ASSERT_NE(start, std::string::npos) << result.out;
+        EXPECT_EQ(result.out.substr(start + 8, end - start - 8), c.reply) << c.args[0];
+    }
+}
+
+TEST_F(QbcallTest, FailureRefusalAndUsageExitCodes) {
+    const char message[] = "The file is damaged";
+    Reply({message, message + sizeof message}, 0);
+    plugin_.lastError = 2211;
+    Result failed = RunQbcall({"--json", "1002", "/x.pdf", "Title"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "{\"command\":1002,\"result\":\"RET_NG\",\"length\":13,\"reply\":{},"
+                          "\"error\":\"The file is damaged\",\"lastError\":2211}\n");
+    Reply({0}, 0);
+    EXPECT_NE(RunQbcall({"--json", "1005"}).out.find("\"error\":null"), std::string::npos);
+
+    plugin_.refuse = true;
+    Result refused = RunQbcall({"--json", "1003", "/x.pdf"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.out.find("\"result\":\"refused\""), std::string::npos);
+    plugin_.refuse = false;
+
+    for (std::vector<std::string> usage :
+         std::vector<std::vector<std::string>>{{},
+                                               {"--bogus", "1003"},
+                                               {"abc"},
+                                               {"0"},
+                                               {"-5"},
+                                               {"--area-size", "x", "1003"},
+                                               {"--out", "a.bmp", "1003", "/x.pdf"},
+                                               {"busy", "extra"},
+                                               {"--json"}}) {
+        EXPECT_EQ(RunQbcall(usage).exitCode, 3) << (usage.empty() ? "" : usage[0]);
+    }
+    EXPECT_EQ(plugin_.requests().size(), 2u); // the refused one and usage errors are not recorded
+
+    plugin_.Stop();
+    Result missing = RunQbcall({"1003", "/x.pdf"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_EQ(RunQbcall({"busy"}).exitCode, 2);
+}
+
+TEST_F(QbcallTest, MessageSubcommands) {
+    plugin_.lastError = 2211;
+    plugin_.busy = true;
+    EXPECT_EQ(RunQbcall({"last-error"}).out, "2211\n");
+    EXPECT_EQ(RunQbcall({"--json", "busy"}).out, "{\"busy\":true}\n");
+    EXPECT_EQ(RunQbcall({"main-window"}).out, std::to_string(FakePlugin::kMainWindow) + "\n");
+    Result refreshed = RunQbcall({"refresh-toolbar"});
+    EXPECT_EQ(refreshed.exitCode, 0);
+    EXPECT_EQ(plugin_.toolbarRefreshes.load(), 1);
+}
+
+TEST_F(QbcallTest, BitmapRepliesBecomeBmpAndPngFiles) {
+    // 2 x 2 pixels at 24 bits: rows of 8 bytes, bottom row first.
+    qb::BITMAPINFOHEADER header{40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0};
+    std::vector<uint8_t> dib(40 + 16, 0);
+    std::memcpy(dib.data(), &header, sizeof header);
+    const uint8_t bottom[] = {255, 0, 0, 0, 255, 0}, top[] = {0, 0, 255, 10, 20, 30};
+    std::memcpy(dib.data() + 40, bottom, 6);
+    std::memcpy(dib.data() + 48, top, 6);
+    std::vector<std::size_t> areaSizes;
+    plugin_.SetHandler([&](const FakeRequest&, uint8_t* area, std::size_t size) {
+        areaSizes.push_back(size);
+        std::memcpy(area + kReplyBlockOffset, dib.data(), dib.size());
+        return 1;
+    });
+    std::string dir = qbtest::UseTemporaryRuntimeDir();
+    std::string bmp = dir + "/view.bmp", png = dir + "/view.png";
+    Result result = RunQbcall(
+        {"--json", "--out", bmp, "2201", "/x.pdf", "0", "3000", "2000", "65536", "0", "0"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("\"reply\":{\"width\":2,\"height\":2,\"bitCount\":24}"),
+              std::string::npos);
+    ASSERT_EQ(areaSizes.size(), 1u);
+    EXPECT_EQ(areaSizes[0], 38u + 40u + 9000u * 2000u); // sized for the requested view
+    std::ifstream in(bmp, std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(file.size(), 14u + dib.size());
+    EXPECT_TRUE(std::equal(dib.begin(), dib.end(), file.begin() + 14));
+
+    EXPECT_EQ(RunQbcall({"--out", png, "1051", "/x.pdf", "1", "100", "100"}).exitCode, 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    const std::vector<uint8_t> expected = {255, 0, 0, 30, 20, 10, 0, 0, 255, 0, 255, 0};
+    EXPECT_EQ(pixels, expected);
+
+    EXPECT_EQ(
+        RunQbcall({"--out", dir + "/no/such/dir.bmp", "1051", "/x.pdf", "1", "9", "9"}).exitCode,
+        4);
+}
+
+TEST_F(QbcallTest, ProgressLinesAndCancelWithCtrlC) {
+    std::atomic<bool> sawMarker{false};
+    plugin_.SetHandler([&](const FakeRequest&, uint8_t* area, std::size_t) {
+        std::memcpy(area + kProgressOffset, "\n%37", 5);
+        qbtest::WaitUntil([&] { return std::memcmp(area, kCancelMarker, 19) == 0; });
+        sawMarker = true;
+        std::strcpy(reinterpret_cast<char*>(area + kReplyBlockOffset), "Cancelled");
+        return 0;
+    });
+    QbcallProcess process({"--progress", "2055", "/in.tif", "/out.pdf"});
+    EXPECT_EQ(process.ReadLine(), "progress 37");
+    process.Signal(SIGINT);
+    EXPECT_EQ(process.ReadLine(), "progress FIN");
+    EXPECT_EQ(process.ReadLine(), "RET_NG length 17");
+    EXPECT_EQ(process.ReadLine(), "error: Cancelled");
+    EXPECT_EQ(process.Wait(), 1);
+    EXPECT_TRUE(sawMarker);
+}
+
+TEST_F(QbcallTest, SecondCtrlCStopsWaitingAndFreesTheLock) {
+    std::atomic<bool> sawMarker{false}, release{false};
+    plugin_.SetHandler([&](const FakeRequest&, uint8_t* area, std::size_t) {
+        std::memcpy(area + kProgressOffset, "\n%10", 5);
+        qbtest::WaitUntil([&] { return std::memcmp(area, kCancelMarker, 19) == 0; });
+        sawMarker = true;
+        qbtest::WaitUntil([&] { return release.load(); });
+        return 0;
+    });
+    QbcallProcess process({"--progress", "2055", "/in.tif", "/out.pdf"});
+    EXPECT_EQ(process.ReadLine(), "progress 10");
+    process.Signal(SIGINT);
+    qbtest::WaitUntil([&] { return sawMarker.load(); });
+    process.Signal(SIGINT);
+    EXPECT_EQ(process.Wait(), 130);
+    // The caller is gone while the plug-in still works: the next caller is not kept out.
+    CallLock lock;
+    std::string error;
+    EXPECT_TRUE(lock.Acquire(qbtest::UseTemporaryRuntimeDir(), false, &error)) << error;
+    lock.Release();
+    release = true;
+}
+
+} // namespace
