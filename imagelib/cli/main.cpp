@@ -45,11 +45,12 @@ int main(int argc, char** argv) {
         if (words[0] != verb.name)
             continue;
         size_t given = words.size() - 1;
-        if (verb.moreAllowed ? given < verb.argumentCount : given != verb.argumentCount) {
+        int result = kUsage;
+        if (verb.moreAllowed ? given >= verb.argumentCount : given == verb.argumentCount)
+            result = verb.run(std::vector<std::string>(words.begin() + 1, words.end()), options);
+        if (result == kUsage) // a wrong count, or arguments the verb could not read
             std::fprintf(stderr, "usage: plexi [--progress] %s %s\n", verb.name, verb.arguments);
-            return kUsage;
-        }
-        return verb.run(std::vector<std::string>(words.begin() + 1, words.end()), options);
+        return result;
     }
     std::fprintf(stderr, "plexi: unknown verb '%s'\n", words[0].c_str());
     return usage();

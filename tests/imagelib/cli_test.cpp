@@ -1,0 +1,165 @@
+// The plexi CLI: verbs over the page loading exports, their output and exit codes.
+#include "support/fixtures.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sys/wait.h>
+
+namespace {
+
+struct CliRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+CliRun plexi(const std::string& arguments) {
+    std::string errPath = fixtures::ScratchPath("stderr.txt");
+    std::string command = std::string(PLEXI_CLI) + " " + arguments + " 2>'" + errPath + "'";
+    CliRun run{-1, "", ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[256];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, got);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errPath);
+    run.err.assign(std::istreambuf_iterator<char>(err), {});
+    return run;
+}
+
+std::string quote(const std::string& path) {
+    return "'" + path + "'";
+}
+
+class Cli : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        fixtures::TiffPage bilevel;
+        bilevel.width = 16;
+        bilevel.height = 4;
+        bilevel.bitsPerSample = 1;
+        bilevel.photometric = 0;
+        bilevel.samples.assign(8, 0x0f);
+        fixtures::TiffPage grey;
+        grey.width = 5;
+        grey.height = 30;
+        grey.rowsPerStrip = 10;
+        grey.compression = 5; // LZW
+        grey.samples.assign(150, 0x80);
+        fixtures::TiffPage rgb;
+        rgb.width = 3;
+        rgb.height = 2;
+        rgb.samplesPerPixel = 3;
+        rgb.photometric = 2;
+        rgb.samples = fixtures::SolidRgb(3, 2, 255, 0, 0);
+        tiff = new std::string(fixtures::ScratchPath("cli.tif"));
+        ASSERT_TRUE(fixtures::WriteTiff(*tiff, {bilevel, grey, rgb}));
+        jpeg = new std::string(fixtures::ScratchPath("cli.jpg"));
+        ASSERT_TRUE(fixtures::WriteJpeg(*jpeg, 8, 8, 3, fixtures::SolidRgb(8, 8, 255, 0, 0)));
+    }
+    static std::string* tiff;
+    static std::string* jpeg;
+};
+std::string* Cli::tiff = nullptr;
+std::string* Cli::jpeg = nullptr;
+
+struct QueryCase {
+    const char* arguments; // %t = the 3-page TIFF
+    int exitCode;
+    const char* out;
+};
+
+TEST_F(Cli, QueriesPrintTheResultAndExitByIt) {
+    const QueryCase cases[] = {
+        {"count %t", 0, "3\n"},
+        {"lzw %t", 0, "1\n"},
+        {"cs %t 2", 0, "2\n"},
+        {"cs %t 0", 0, "1\n"},
+        {"bps %t 1", 0, "8\n"},
+        {"bps %t 7", 1, "-1\n"},
+        {"cs %t 7", 1, "0\n"},
+        {"count /nonexistent.tif", 1, "0\n"},
+        {"", 2, ""},
+        {"frobnicate %t", 2, ""},
+        {"count", 2, ""},
+        {"bps %t one", 2, ""},
+        {"cs %t 0 extra", 2, ""},
+        {"dib %t 0", 2, ""},
+    };
+    for (const QueryCase& c : cases) {
+        std::string arguments = c.arguments;
+        size_t at = arguments.find("%t");
+        if (at != std::string::npos)
+            arguments.replace(at, 2, quote(*tiff));
+        CliRun run = plexi(arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.arguments;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.err.find("usage: plexi"), std::string::npos) << c.arguments;
+        }
+    }
+}
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Cli, DibWritesTheDibAsABmpFile) {
+    struct DibCase {
+        std::string input;
+        const char* page;
+        uint16_t bitCount;
+        uint32_t offBits;
+    };
+    for (const DibCase& c : {DibCase{*tiff, "0", 1, 14 + 40 + 8}, DibCase{*tiff, "2", 24, 14 + 40},
+                             DibCase{*jpeg, "0", 24, 14 + 40}}) {
+        std::string out = fixtures::ScratchPath("page.bmp");
+        std::remove(out.c_str());
+        CliRun run = plexi("dib " + quote(c.input) + " " + c.page + " " + quote(out));
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<uint8_t> bmp = readFile(out);
+        ASSERT_GE(bmp.size(), 54u);
+        qb::BITMAPFILEHEADER file;
+        qb::BITMAPINFOHEADER info;
+        std::memcpy(&file, bmp.data(), sizeof file);
+        std::memcpy(&info, bmp.data() + sizeof file, sizeof info);
+        uint16_t type = file.bfType, bitCount = info.biBitCount;
+        uint32_t size = file.bfSize, offBits = file.bfOffBits;
+        EXPECT_EQ(type, 0x4d42);
+        EXPECT_EQ(size, bmp.size());
+        EXPECT_EQ(offBits, c.offBits);
+        EXPECT_EQ(bitCount, c.bitCount);
+        EXPECT_EQ(bmp.size(), c.offBits + qb::DibImageBytes(info));
+        if (c.bitCount == 24) { // a red picture: B, G, R of the first pixel
+            EXPECT_TRUE(bmp[c.offBits] < 8 && bmp[c.offBits + 1] < 8 && bmp[c.offBits + 2] > 247);
+        }
+    }
+    CliRun missing = plexi("dib /nonexistent.tif 0 " + quote(fixtures::ScratchPath("x.bmp")));
+    EXPECT_EQ(missing.exitCode, 1);
+    CliRun unwritable = plexi("dib " + quote(*tiff) + " 0 /nonexistent/dir/x.bmp");
+    EXPECT_EQ(unwritable.exitCode, 1);
+}
+
+TEST_F(Cli, ProgressPrintsEveryCallbackValue) {
+    CliRun run = plexi("--progress dib " + quote(*tiff) + " 1 " +
+                       quote(fixtures::ScratchPath("progress.bmp")));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // 30 rows in strips of 10: values 36, 70 and 103, ten times each.
+    std::string expected;
+    for (int value : {36, 70, 103})
+        for (int i = 0; i < 10; ++i)
+            expected += "progress " + std::to_string(value) + "\n";
+    EXPECT_EQ(run.err, expected);
+    CliRun quiet = plexi("dib " + quote(*tiff) + " 1 " + quote(fixtures::ScratchPath("q.bmp")));
+    EXPECT_EQ(quiet.err, "");
+}
+
+} // namespace
