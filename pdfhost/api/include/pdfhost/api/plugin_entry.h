@@ -3,6 +3,9 @@
 
 #include "pdfhost/api/core.h"
 
+// The platform's window type (an HWND is a QbWindow*).
+struct QbWindow;
+
 namespace qbapi {
 
 constexpr ASUns32 kHandshakeVersion = 0x20000;
@@ -10,7 +13,7 @@ constexpr ASUns32 kSetupDataVersion = 0x20000;
 
 // What the host hands to PlugInMain besides the versions.
 struct PlatformData {
-    struct QbWindow* mainWindow; // the host's main window (a platform HWND)
+    ::QbWindow* mainWindow; // the host's main window (a platform HWND)
     void* instance;              // the plug-in's own module handle
 };
 
