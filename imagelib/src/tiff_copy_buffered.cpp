@@ -80,6 +80,15 @@ uint64_t columnBytes(const Raster& r, uint32_t pixels) {
     return (uint64_t{pixels} * r.g.samplesPerPixel * r.g.bitsPerSample + 7) / 8;
 }
 
+// Bytes of the tile column at `x` that lie inside a raster row. A file may declare tile widths
+// that are no multiple of 16, whose columns of small samples do not start on byte boundaries:
+// the copy is then clipped rather than allowed past the row.
+uint64_t clippedColumnBytes(const Raster& r, uint32_t x, uint32_t tileWidth) {
+    uint64_t bytes = columnBytes(r, std::min(tileWidth, r.g.width - x));
+    uint64_t offset = columnOffset(r, x);
+    return offset >= r.rowBytes ? 0 : std::min(bytes, r.rowBytes - offset);
+}
+
 bool readContigTiles(TIFF* in, const Raster& r) {
     TileGrid t;
     if (!tileGrid(in, &t))
@@ -92,7 +101,7 @@ bool readContigTiles(TIFF* in, const Raster& r) {
         for (uint32_t x = 0; x < r.g.width; x += t.width) {
             if (TIFFReadTile(in, tile.get(), x, y, 0, 0) < 0)
                 return false;
-            uint64_t bytes = columnBytes(r, std::min(t.width, r.g.width - x));
+            uint64_t bytes = clippedColumnBytes(r, x, t.width);
             for (uint32_t k = 0; k < rows; ++k)
                 std::copy_n(tile.get() + k * t.rowBytes, bytes,
                             r.data + (y + k) * r.rowBytes + columnOffset(r, x));
@@ -174,7 +183,7 @@ bool writeContigTiles(TIFF* out, const Raster& r) {
         uint32_t rows = std::min(t.length, r.g.length - y);
         for (uint32_t x = 0; x < r.g.width; x += t.width) {
             std::fill_n(tile.get(), tile.size(), uint8_t{0});
-            uint64_t bytes = columnBytes(r, std::min(t.width, r.g.width - x));
+            uint64_t bytes = clippedColumnBytes(r, x, t.width);
             for (uint32_t k = 0; k < rows; ++k)
                 std::copy_n(r.data + (y + k) * r.rowBytes + columnOffset(r, x), bytes,
                             tile.get() + k * t.rowBytes);
