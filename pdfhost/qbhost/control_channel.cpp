@@ -1,0 +1,144 @@
+// Request and reply files of qbhost ctl. The runtime dir is the user's own (0700), the file
+// names come from a number, and sizes are bounded, so a request cannot point the host elsewhere.
+#include "qbhost/control.h"
+
+#include "platform/runtime_dir.h"
+#include "platform/window.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qbhost {
+namespace {
+
+constexpr std::size_t kMaxRequest = 64 * 1024;
+constexpr std::size_t kMaxReply = 16 * 1024 * 1024;
+
+std::string controlFile(const std::string& dir, unsigned long pid, const char* suffix) {
+    return dir + "/" + std::to_string(pid) + suffix;
+}
+
+bool readSmallFile(const std::string& path, std::size_t limit, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+              static_cast<std::size_t>(st.st_size) <= limit;
+    out.clear();
+    char buffer[4096];
+    while (ok) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        ok = out.size() <= limit;
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && done == bytes.size();
+}
+
+std::vector<std::string> splitNul(const std::string& text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\0', start);
+        if (end == std::string::npos)
+            end = text.size();
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+} // namespace
+
+bool ServeControlRequest(unsigned long pid, const PluginLoader& loader, QbWindow* mainWindow,
+                         bool* quit) {
+    qb::RuntimeDirResult dir = qb::EnsureRuntimeSubdir(kControlSubdir);
+    std::string request;
+    if (!dir.ok() || pid == 0 ||
+        !readSmallFile(controlFile(dir.path, pid, ".req"), kMaxRequest, request))
+        return false;
+    ControlReply reply = RunControlVerb(splitNul(request), loader, mainWindow);
+    *quit = reply.quit;
+    return writeFile(controlFile(dir.path, pid, ".resp"),
+                     (reply.ok ? "ok\n" : "error\n") + reply.text);
+}
+
+int RunControlClient(const std::vector<std::string>& args) {
+    std::vector<std::string> verb;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--runtime-dir" && i + 1 < args.size())
+            qb::SetRuntimeDir(args[++i]);
+        else
+            verb.push_back(args[i]);
+    }
+    if (verb.empty()) {
+        std::cerr << "usage: qbhost ctl [--runtime-dir D] VERB [ARGS]\n"
+                     "verbs: ping, plugins, menus, menu NAME, alerts, modal on|off,\n"
+                     "       window show|hide|state, quit\n";
+        return 2;
+    }
+    qb::RuntimeDirResult dir = qb::EnsureRuntimeSubdir(kControlSubdir);
+    if (!dir.ok()) {
+        std::cerr << "qbhost ctl: " << dir.error << "\n";
+        return 2;
+    }
+    HWND host = qb::FindWindow(kHostWindowClass, nullptr);
+    if (host == nullptr) {
+        std::cerr << "qbhost ctl: no host is running\n";
+        return 2;
+    }
+    auto pid = static_cast<unsigned long>(::getpid());
+    std::string request;
+    for (const std::string& part : verb)
+        request += part + '\0';
+    std::string req = controlFile(dir.path, pid, ".req");
+    std::string resp = controlFile(dir.path, pid, ".resp");
+    ::unlink(resp.c_str());
+    if (!writeFile(req, request)) {
+        std::cerr << "qbhost ctl: cannot write the request\n";
+        return 2;
+    }
+    qb::LRESULT handled = 0;
+    bool sent = qb::SendMessageChecked(host, kMsgHostControl, pid, 0, &handled);
+    std::string reply;
+    bool got = sent && handled == 1 && readSmallFile(resp, kMaxReply, reply);
+    ::unlink(req.c_str());
+    ::unlink(resp.c_str());
+    if (!got) {
+        std::cerr << "qbhost ctl: the host did not answer\n";
+        return 2;
+    }
+    bool ok = reply.compare(0, 3, "ok\n") == 0;
+    std::string text = reply.substr(reply.find('\n') + 1);
+    (ok ? std::cout : std::cerr) << (ok ? "" : "qbhost ctl: ") << text;
+    if (!ok && (text.empty() || text.back() != '\n'))
+        std::cerr << "\n";
+    return ok ? 0 : 1;
+}
+
+} // namespace qbhost

@@ -1,0 +1,149 @@
+// qbhost: the PDF host. Loads the plug-ins of its plug-in folder and runs the UI-thread
+// message loop until `qbhost ctl quit`, SIGTERM or SIGINT.
+#include "core/tables.h"
+#include "loader/plugin_loader.h"
+#include "qbhost/control.h"
+#include "ui/viewer_state.h"
+
+#include "platform/module.h"
+#include "platform/runtime_dir.h"
+#include "platform/window.h"
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+using namespace qbhost;
+
+PluginLoader* gLoader = nullptr;
+
+qb::LRESULT hostWindowProc(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::LPARAM lParam) {
+    switch (message) {
+    case kMsgHostQuit:
+    case qb::WM_CLOSE:
+        qb::PostQuitMessage(0);
+        return 1;
+    case kMsgHostControl: {
+        bool quit = false;
+        bool served = gLoader && ServeControlRequest(wParam, *gLoader, hwnd, &quit);
+        if (quit)
+            qb::PostMessage(hwnd, kMsgHostQuit, 0, 0);
+        return served ? 1 : 0;
+    }
+    default:
+        return qb::DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+// The signals the watcher takes; blocked in every thread, so they must be blocked before the
+// first thread starts.
+sigset_t watchedSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGUSR1);
+    return set;
+}
+
+// SIGTERM and SIGINT are taken by one thread, which asks the UI thread to quit. SIGUSR1 ends
+// that thread when the host leaves by itself.
+class SignalWatcher {
+public:
+    explicit SignalWatcher(HWND window) : set_(watchedSignals()) {
+        thread_ = std::thread([this, window] {
+            int signal = 0;
+            while (sigwait(&set_, &signal) == 0) {
+                if (signal == SIGUSR1)
+                    return;
+                qb::PostMessage(window, kMsgHostQuit, 0, 0);
+            }
+        });
+    }
+    ~SignalWatcher() {
+        pthread_kill(thread_.native_handle(), SIGUSR1);
+        thread_.join();
+    }
+
+private:
+    sigset_t set_;
+    std::thread thread_;
+};
+
+std::string defaultPluginFolder() {
+    std::string self = qb::ModulePathOf(reinterpret_cast<const void*>(&defaultPluginFolder));
+    return (std::filesystem::path(self).parent_path() / ".." / "plugins")
+        .lexically_normal()
+        .string();
+}
+
+int usage() {
+    std::cerr << "usage: qbhost [--plugins DIR] [--runtime-dir D]\n"
+                 "       qbhost ctl [--runtime-dir D] VERB [ARGS]\n";
+    return 2;
+}
+
+int runHost(const std::vector<std::string>& args) {
+    sigset_t signals = watchedSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::string plugins = defaultPluginFolder();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--plugins" && i + 1 < args.size())
+            plugins = args[++i];
+        else if (args[i] == "--runtime-dir" && i + 1 < args.size())
+            qb::SetRuntimeDir(args[++i]);
+        else
+            return usage();
+    }
+    qb::RuntimeDirResult runtime = qb::EnsureRuntimeDir();
+    if (!runtime.ok()) {
+        std::cerr << "qbhost: " << runtime.error << "\n";
+        return 1;
+    }
+    if (qb::FindWindow(kHostWindowClass, nullptr) != nullptr) {
+        std::cerr << "qbhost: a host is already running in " << runtime.path << "\n";
+        return 1;
+    }
+    qb::WNDCLASS windowClass;
+    windowClass.lpfnWndProc = &hostWindowProc;
+    windowClass.lpszClassName = kHostWindowClass;
+    HWND window = nullptr;
+    if (qb::RegisterClass(windowClass))
+        window = qb::CreateWindowEx(
+            0, kHostWindowClass, "Quillboard PDF Host", qb::WS_OVERLAPPEDWINDOW | qb::WS_VISIBLE,
+            qb::CW_USEDEFAULT, qb::CW_USEDEFAULT, 1024, 768, nullptr, nullptr, nullptr, nullptr);
+    if (window == nullptr) {
+        std::cerr << "qbhost: cannot create the main window: " << qb::LastWindowError() << "\n";
+        return 1;
+    }
+    Viewer().mainWindow = window;
+    SignalWatcher watcher(window);
+    RegisterHostTables();
+    HostLog("runtime dir " + runtime.path + ", plug-in folder " + plugins);
+    int status = 0;
+    {
+        PluginLoader loader(window);
+        gLoader = &loader;
+        loader.loadFolder(plugins);
+        HostLog("ready");
+        status = qb::RunMessageLoop();
+        HostLog("shutting down");
+        loader.unloadAll();
+        gLoader = nullptr;
+    }
+    qb::DestroyWindow(window);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "ctl")
+        return RunControlClient(std::vector<std::string>(args.begin() + 1, args.end()));
+    return runHost(args);
+}

@@ -1,0 +1,136 @@
+// Starts the real qbhost program and drives it with qbhost ctl.
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using qbtest::TempDir;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+// Runs qbhost with args, waits, and returns its exit status and standard output.
+Result run(const std::vector<std::string>& args) {
+    int pipefd[2];
+    if (::pipe(pipefd) != 0)
+        return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipefd[1], 1);
+        ::close(pipefd[0]);
+        std::vector<char*> argv{const_cast<char*>(QB_QBHOST)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(QB_QBHOST, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipefd[1]);
+    Result result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipefd[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipefd[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+class HostProgram : public ::testing::Test {
+protected:
+    void TearDown() override {
+        if (host_ > 0) {
+            ::kill(host_, SIGKILL);
+            ::waitpid(host_, nullptr, 0);
+        }
+    }
+    // Starts the host and waits until it answers ping (bounded number of tries).
+    void start(const std::string& plugins) {
+        host_ = ::fork();
+        if (host_ == 0) {
+            int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 2);
+            ::execl(QB_QBHOST, QB_QBHOST, "--plugins", plugins.c_str(), "--runtime-dir",
+                    runtime.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (ctl({"ping"}).out == "pong\n")
+                return;
+            ::usleep(50 * 1000);
+        }
+        FAIL() << "qbhost did not answer";
+    }
+    Result ctl(std::vector<std::string> args) {
+        args.insert(args.begin(), {"ctl", "--runtime-dir", runtime});
+        return run(args);
+    }
+    int waitHost() {
+        int status = 0;
+        ::waitpid(host_, &status, 0);
+        host_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    TempDir dir;
+    std::string runtime = dir.file("runtime");
+    std::string emptyPlugins = dir.path();
+    pid_t host_ = -1;
+};
+
+} // namespace
+
+TEST_F(HostProgram, EmptyPluginFolderPingAndQuit) {
+    EXPECT_EQ(ctl({"ping"}).status, 2); // no host yet
+    start(emptyPlugins);
+    EXPECT_EQ(ctl({"plugins"}).out, "");
+    Result quit = ctl({"quit"});
+    EXPECT_EQ(quit.status, 0);
+    EXPECT_EQ(waitHost(), 0);
+}
+
+TEST_F(HostProgram, ExitsCleanlyOnSigterm) {
+    start(emptyPlugins);
+    ::kill(host_, SIGTERM);
+    EXPECT_EQ(waitHost(), 0);
+}
+
+TEST_F(HostProgram, VerbsWithATestPlugin) {
+    std::string plugins = dir.file("plugins");
+    std::filesystem::create_directory(plugins);
+    std::filesystem::copy_file(std::string(QB_TEST_PLUGIN_ROOT) + "/variant0/test.api",
+                               plugins + "/test.api");
+    start(plugins);
+    EXPECT_EQ(ctl({"plugins"}).out, "test.api\tTest-Plugin\tloaded\n");
+    EXPECT_NE(ctl({"menus"}).out.find("    menu AboutExtensions \"About Plug-Ins\"\n"
+                                      "      item TEST:About \"Test Plug-in...\"\n"),
+              std::string::npos);
+    EXPECT_EQ(ctl({"menu", "TEST:About"}).status, 0);
+    EXPECT_EQ(ctl({"menu", "NO:Such"}).status, 1);
+    EXPECT_EQ(ctl({"alerts"}).out, "note\tAbout Test Plug-in\n");
+    EXPECT_EQ(ctl({"alerts"}).out, "");
+    EXPECT_EQ(ctl({"modal", "on"}).status, 0);
+    EXPECT_EQ(ctl({"modal", "maybe"}).status, 1);
+    EXPECT_EQ(ctl({"window", "state"}).out, "visible\n");
+    EXPECT_EQ(ctl({"window", "hide"}).status, 0);
+    EXPECT_EQ(ctl({"window", "state"}).out, "hidden\n");
+    EXPECT_EQ(ctl({"frobnicate"}).status, 1);
+    EXPECT_EQ(ctl({"quit"}).status, 0);
+    EXPECT_EQ(waitHost(), 0);
+}
+
+TEST_F(HostProgram, SecondHostInTheSameRuntimeDirIsRefused) {
+    start(emptyPlugins);
+    EXPECT_EQ(run({"--plugins", emptyPlugins, "--runtime-dir", runtime}).status, 1);
+    EXPECT_EQ(ctl({"ping"}).out, "pong\n");
+}
