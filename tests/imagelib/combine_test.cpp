@@ -193,6 +193,8 @@ TEST_F(Combination, FailuresLeaveNoOutputFile) {
         std::ofstream(truncatedJpeg, std::ios::binary | std::ios::trunc)
             << bytes.substr(0, bytes.size() / 2);
     }
+    std::string cmyk = ScratchPath("cmyk.jpg");
+    ASSERT_TRUE(fixtures::WriteJpeg(cmyk, 8, 8, 4, std::vector<uint8_t>(8 * 8 * 4, 100), true));
     std::string backup = ScratchPath("three.tif.bak");
     std::ofstream(backup) << "not an image";
     std::string png = ScratchPath("picture.png");
@@ -211,6 +213,7 @@ TEST_F(Combination, FailuresLeaveNoOutputFile) {
         {"other extension", {colourJpeg, png}, INT32_MAX},
         {"damaged strip", {threePages, damaged}, INT32_MAX},
         {"truncated jpeg", {truncatedJpeg}, INT32_MAX},
+        {"cmyk jpeg", {colourJpeg, cmyk}, INT32_MAX},
         {"cancel in second entry", {threePages, colourJpeg, threePages}, 40},
         {"cancel at the start", {threePages}, 0},
     };
