@@ -3,10 +3,12 @@
 #include "platform/file_attributes.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +60,27 @@ bool processHasOpen(const std::string& pid, dev_t dev, ino_t ino, int skipFd) {
     return false;
 }
 
+// Takes a write lease and gives it up at once. Someone opening the file meanwhile breaks the lease
+// with a signal (SIGIO, fatal by default): it is aimed at this thread, blocked, and taken back
+// here; it means the file is open elsewhere after all. `error` is 0 when the lease was broken.
+bool tryWriteLease(int fd, int& error) {
+    sigset_t io, previous;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    pthread_sigmask(SIG_BLOCK, &io, &previous);
+    f_owner_ex owner{F_OWNER_TID, ::gettid()};
+    bool leased = ::fcntl(fd, F_SETOWN_EX, &owner) == 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    error = leased ? 0 : errno;
+    if (leased)
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    const struct timespec none = {0, 0};
+    bool broken = false;
+    while (sigtimedwait(&io, nullptr, &none) == SIGIO)
+        broken = true;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return leased && !broken;
+}
+
 } // namespace
 
 bool IsOpenByAnyProcess(const std::string& path, int ownFd) {
@@ -89,11 +112,10 @@ bool CanOpenExclusive(const std::string& path) {
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    if (::fcntl(fd.get(), F_SETLEASE, F_WRLCK) == 0) {
-        ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    int leaseError = 0;
+    if (tryWriteLease(fd.get(), leaseError))
         return true;
-    }
-    if (errno == EAGAIN || errno == EBUSY)
+    if (leaseError == EAGAIN || leaseError == EBUSY || leaseError == 0)
         return false;
     // No leases here (file system, ownership): look at the open descriptors instead.
     return !IsOpenByAnyProcess(path, fd.get());

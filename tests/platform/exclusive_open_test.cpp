@@ -2,10 +2,12 @@
 
 #include "process_helpers.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -56,6 +58,28 @@ TEST_F(ExclusiveOpen, OpenInThisProcessCountsButTheCheckersOwnDescriptorDoesNot)
     EXPECT_TRUE(qb::IsOpenByAnyProcess(file_));
     EXPECT_FALSE(qb::IsOpenByAnyProcess(file_, fd));
     ::close(fd);
+    EXPECT_TRUE(qb::CanOpenExclusive(file_));
+}
+
+TEST_F(ExclusiveOpen, SurvivesOthersOpeningTheFileDuringTheCheck) {
+    // Another process opening the file while the check holds its lease breaks the lease with a
+    // signal; the check must take it and answer, not die of it.
+    pid_t opener = fork();
+    ASSERT_GE(opener, 0);
+    if (opener == 0) {
+        for (int i = 0; i < 200000; ++i) {
+            int fd = ::open(file_.c_str(), O_RDONLY);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::_exit(0);
+    }
+    int answers = 0;
+    for (int i = 0; i < 3000; ++i)
+        answers += qb::CanOpenExclusive(file_) ? 1 : 0;
+    kill(opener, SIGKILL);
+    waitpid(opener, nullptr, 0);
+    EXPECT_LE(answers, 3000);
     EXPECT_TRUE(qb::CanOpenExclusive(file_));
 }
 
