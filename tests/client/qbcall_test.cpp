@@ -280,6 +280,7 @@ TEST_F(QbcallTest, ProgressLinesAndCancelWithCtrlC) {
     EXPECT_EQ(process.ReadLine(), "error: Cancelled");
     EXPECT_EQ(process.Wait(), 1);
     EXPECT_TRUE(sawMarker);
+    plugin_.Stop();
 }
 
 TEST_F(QbcallTest, SecondCtrlCStopsWaitingAndFreesTheLock) {
@@ -303,6 +304,7 @@ TEST_F(QbcallTest, SecondCtrlCStopsWaitingAndFreesTheLock) {
     EXPECT_TRUE(lock.Acquire(qbtest::UseTemporaryRuntimeDir(), false, &error)) << error;
     lock.Release();
     release = true;
+    plugin_.Stop(); // the handler still reads this test's flags
 }
 
 } // namespace
