@@ -47,10 +47,25 @@ void Module::unload() {
     handle_ = nullptr;
 }
 
+namespace {
+
+// dlsym also searches the libraries a module depends on; a module answers only for its own.
+bool belongsTo(void* handle, const void* address) {
+    link_map* own = nullptr;
+    link_map* owner = nullptr;
+    Dl_info info{};
+    return address && dlinfo(handle, RTLD_DI_LINKMAP, &own) == 0 &&
+           dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) != 0 &&
+           owner == own;
+}
+
+} // namespace
+
 void* Module::Symbol(const char* name) const {
     if (!handle_ || !name)
         return nullptr;
-    return dlsym(handle_, name);
+    void* address = dlsym(handle_, name);
+    return belongsTo(handle_, address) ? address : nullptr;
 }
 
 void* Module::Ordinal(uint32_t ordinal) const {

@@ -61,4 +61,14 @@ TEST(Module, PathOfTheModuleHoldingAnAddress) {
     EXPECT_EQ(qb::ModulePathOf(nullptr), "");
 }
 
+TEST(Module, AnswersOnlyForItsOwnExports) {
+    auto user = qb::Module::Load(QB_MODULE_FIXTURE_USER);
+    ASSERT_TRUE(user);
+    auto own = user->SymbolAs<int (*)(int)>("FixtureUser");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own(41), 42); // its dependency is loaded and works
+    EXPECT_EQ(user->Symbol("FixtureAdd"), nullptr);
+    EXPECT_EQ(user->Ordinal(101), nullptr); // the dependency's table is not its own
+}
+
 } // namespace

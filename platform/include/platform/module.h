@@ -20,7 +20,8 @@ public:
     Module& operator=(const Module&) = delete;
     ~Module();
 
-    // Address of the exported symbol `name`; null when absent.
+    // Address of the symbol `name` that the module itself exports; null when absent (also when
+    // only a library it depends on has it).
     void* Symbol(const char* name) const;
     // Address of the entry with `ordinal` in the library's ordinal table; null when the library
     // has no table, the ordinal is 0 or it is not listed.
