@@ -63,6 +63,10 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
         outcome.status = CallOutcome::Status::Refused;
         return outcome;
     }
+    // A cancel marker that came just after the plug-in's final header has overwritten the
+    // header's first field, which is always the same 19 characters: put them back.
+    if (std::memcmp(view_.data(), kCancelMarker, kCancelMarkerLength) == 0)
+        std::memcpy(view_.data(), "ACROBAT-PLUGIN-CALL", kCancelMarkerLength);
     std::optional<ReplyHeader> header = ParseReplyHeader(view_.data(), view_.size());
     if (!header) {
         outcome.error = "the call area holds no reply header";

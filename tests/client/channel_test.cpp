@@ -98,6 +98,19 @@ TEST_F(ChannelTest, ProgressIsReadAndCancelMarkerWrittenWhileCallRuns) {
     EXPECT_FALSE(channel_.ReadProgress()); // no call under way any more
 }
 
+TEST_F(ChannelTest, LateCancelMarkerDoesNotSpoilTheReply) {
+    plugin_.SetHandler([](const FakeRequest&, uint8_t* area, std::size_t) {
+        int32_t pages = 3;
+        std::memcpy(area + kReplyBlockOffset, &pages, 4);
+        return 1;
+    });
+    // Ctrl-C after the command finished but before the message returned.
+    plugin_.afterReply = [](uint8_t* area) { std::memcpy(area, kCancelMarker, 19); };
+    CallOutcome outcome = channel_.Call(1003, {"/x.pdf"}, 4096);
+    EXPECT_EQ(outcome.status, CallOutcome::Status::Ok) << outcome.error;
+    EXPECT_EQ(outcome.length, 7);
+}
+
 TEST_F(ChannelTest, OtherMessagesOfThePluginWindow) {
     plugin_.lastError = 2211;
     plugin_.busy = true;

@@ -114,6 +114,8 @@ qb::LRESULT FakePlugin::CarryOut() {
     WriteReplyHeader(view.data(), true, 0); // provisional, as the channel writes it
     int result = handler ? handler(request, view.data(), view.size()) : 0;
     WriteReplyHeader(view.data(), result != 0, argLength);
+    if (afterReply)
+        afterReply(view.data());
     return 1;
 }
 

@@ -37,6 +37,8 @@ public:
     std::atomic<int64_t> lastError{0};
     std::atomic<bool> busy{false};
     std::atomic<bool> refuse{false}; // answer 1324 with 0 before touching the area
+    // Runs after the final reply header is written, before the message returns.
+    std::function<void(uint8_t* area)> afterReply;
     std::atomic<int> toolbarRefreshes{0};
     static constexpr int64_t kMainWindow = 4242;
 
