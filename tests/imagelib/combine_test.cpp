@@ -164,6 +164,19 @@ TEST_F(Combination, ProgressAfterEveryEntryThenOnceMore) {
     EXPECT_EQ(progress.span, 100u);
 }
 
+TEST_F(Combination, RecordsThatFailTheCheckAreLeftAlone) {
+    for (PlexiProgress progress :
+         {PlexiProgress{sizeof(PlexiProgress) - 1, 1, Recorder::callback, 7, 12, 34},
+          PlexiProgress{sizeof(PlexiProgress), 0, Recorder::callback, 7, 12, 34}}) {
+        Recorder::values.clear();
+        PlexiProgress before = progress;
+        ASSERT_NE(Combine(ScratchPath("unreported.tif"), {threePages, colourJpeg}, &progress), 0);
+        EXPECT_TRUE(Recorder::values.empty());
+        EXPECT_EQ(progress.base, before.base);
+        EXPECT_EQ(progress.span, before.span);
+    }
+}
+
 TEST_F(Combination, FailuresLeaveNoOutputFile) {
     std::string damaged = ScratchPath("damaged.tif");
     {
