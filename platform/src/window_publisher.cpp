@@ -117,6 +117,7 @@ private:
     std::vector<Connection> connections_; // I/O thread only
     int wakeFd_ = -1;
     bool started_ = false;
+    uint32_t nextSlot_ = 1; // 1..kMaxSlots
 };
 
 Publisher::Publisher() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
@@ -139,7 +140,11 @@ uint32_t Publisher::Publish(const std::string& className) {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint32_t base = (static_cast<uint32_t>(getpid()) & 0x3FFFFF) << 9;
     Listener window;
-    for (uint32_t slot = 1; slot <= kMaxSlots && window.fd < 0; ++slot) {
+    // Slots rotate, so that a handle kept after its window went away does not at once name
+    // the next window of this process.
+    for (uint32_t tried = 0; tried < kMaxSlots && window.fd < 0; ++tried) {
+        uint32_t slot = nextSlot_;
+        nextSlot_ = nextSlot_ % kMaxSlots + 1;
         uint32_t value = base | slot;
         if (HasValueLocked(value))
             continue;

@@ -184,6 +184,13 @@ TEST_F(LocalMessagesTest, DestroyedWindowNoLongerAnswers) {
     EXPECT_FALSE(PostMessage(hwnd, kRecord, 0, 1));
     EXPECT_EQ(FindWindow("QbLocalTest", nullptr), nullptr);
     EXPECT_FALSE(DestroyWindow(hwnd));
+
+    // The next window does not take over the old handle.
+    hwnd_ =
+        CreateWindowEx(0, "QbLocalTest", "next", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd_, nullptr);
+    EXPECT_NE(hwnd_, hwnd);
+    EXPECT_FALSE(IsWindow(hwnd));
 }
 
 TEST_F(LocalMessagesTest, WindowsOfAnEndedThreadGoWithIt) {
