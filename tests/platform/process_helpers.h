@@ -1,8 +1,11 @@
 // Child processes for tests: one that holds a file open, one started under a chosen name.
 #pragma once
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -61,8 +64,14 @@ public:
     NamedProcess(const std::string& program, const std::string& name) {
         std::vector<char*> argv = {const_cast<char*>(name.c_str()), const_cast<char*>("600"),
                                    nullptr};
-        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
             pid_ = -1;
+            return;
+        }
+        // The spawn returns while the new program may still be setting up its command line:
+        // wait (at most ten seconds) until /proc shows both its program file and its name.
+        for (int i = 0; i < 500 && !shows(program, name); ++i)
+            ::usleep(20000);
     }
     NamedProcess(const NamedProcess&) = delete;
     NamedProcess& operator=(const NamedProcess&) = delete;
@@ -75,6 +84,20 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    bool shows(const std::string& program, const std::string& name) const {
+        const std::string folder = "/proc/" + std::to_string(pid_);
+        char exe[4096];
+        ssize_t length = ::readlink((folder + "/exe").c_str(), exe, sizeof exe);
+        char expected[PATH_MAX];
+        if (length <= 0 || !::realpath(program.c_str(), expected) ||
+            std::string(exe, static_cast<size_t>(length)) != expected)
+            return false;
+        std::ifstream cmdline(folder + "/cmdline", std::ios::binary);
+        std::string first;
+        std::getline(cmdline, first, '\0');
+        return first == name;
+    }
+
     pid_t pid_ = -1;
 };
 
