@@ -26,3 +26,15 @@ template <class F> auto Translate(F&& body) -> decltype(body()) {
 }
 
 } // namespace qbhost
+
+namespace qbhost {
+
+// Guarded<f>::call runs f through Translate: a table entry that may touch qpdf objects.
+template <auto F> struct Guarded;
+template <class R, class... A, R (*F)(A...)> struct Guarded<F> {
+    static R call(A... args) {
+        return Translate([&]() -> R { return F(args...); });
+    }
+};
+
+} // namespace qbhost

@@ -149,106 +149,122 @@ void arrayInsert(CosObj a, ASInt32 index, CosObj value) {
     });
 }
 
+constexpr auto kObjIsIndirect =
+    +[](CosObj obj) -> ASBool { return obj != nullptr && anyObject(obj).isIndirect(); };
+constexpr auto kObjEqual = +[](CosObj a, CosObj b) -> ASBool {
+    if (a == nullptr || b == nullptr)
+        return objGetType(a) == objGetType(b);
+    QPDFObjectHandle x = anyObject(a), y = anyObject(b);
+    if (x.isIndirect() || y.isIndirect())
+        return a->state == b->state && x.getObjGen() == y.getObjGen();
+    return x.unparse() == y.unparse();
+};
+constexpr auto kObjGetDoc =
+    +[](CosObj obj) -> CosDoc { return obj ? &obj->state->cosDoc : nullptr; };
+constexpr auto kNewNull = +[]() -> CosObj { return nullptr; };
+constexpr auto kNewInteger =
+    +[](CosDoc d, ASBool ind, ASInt32 v) { return make(d, ind, QPDFObjectHandle::newInteger(v)); };
+constexpr auto kNewFixed = +[](CosDoc d, ASBool ind, ASFixed v) {
+    return make(d, ind, QPDFObjectHandle::newReal(FixedToFloat(v), 5, true));
+};
+constexpr auto kNewBoolean =
+    +[](CosDoc d, ASBool ind, ASBool v) { return make(d, ind, QPDFObjectHandle::newBool(v)); };
+constexpr auto kNewName = +[](CosDoc d, ASBool ind, ASAtom name) {
+    return make(d, ind, QPDFObjectHandle::newName(key(name)));
+};
+constexpr auto kNewString = +[](CosDoc d, ASBool ind, const char* bytes, ASInt32 length) {
+    if (length < 0 || (bytes == nullptr && length > 0))
+        Raise(err::kBadParameter);
+    return make(d, ind,
+                QPDFObjectHandle::newString(
+                    std::string(bytes ? bytes : "", static_cast<std::size_t>(length))));
+};
+constexpr auto kNewArray =
+    +[](CosDoc d, ASBool ind, ASInt32) { return make(d, ind, QPDFObjectHandle::newArray()); };
+constexpr auto kNewDict =
+    +[](CosDoc d, ASBool ind, ASInt32) { return make(d, ind, QPDFObjectHandle::newDictionary()); };
+constexpr auto kIntegerValue = +[](CosObj obj) {
+    QPDFObjectHandle o = expect(obj, [](QPDFObjectHandle& x) { return x.isNumber(); });
+    return o.isInteger() ? static_cast<ASInt32>(o.getIntValue())
+                         : static_cast<ASInt32>(o.getNumericValue());
+};
+constexpr auto kFixedValue = +[](CosObj obj) {
+    return FloatToFixed(
+        expect(obj, [](QPDFObjectHandle& x) { return x.isNumber(); }).getNumericValue());
+};
+constexpr auto kBooleanValue = +[](CosObj obj) -> ASBool {
+    return expect(obj, [](QPDFObjectHandle& x) { return x.isBool(); }).getBoolValue();
+};
+constexpr auto kNameValue = +[](CosObj obj) {
+    std::string name = expect(obj, [](QPDFObjectHandle& x) { return x.isName(); }).getName();
+    return AtomFromString(name.c_str() + 1);
+};
+constexpr auto kStringValue = +[](CosObj obj, char* buffer, ASInt32 size) {
+    std::string s = expect(obj, [](QPDFObjectHandle& x) { return x.isString(); }).getStringValue();
+    if (buffer != nullptr && size > 0)
+        std::memcpy(buffer, s.data(), std::min(s.size(), static_cast<std::size_t>(size)));
+    return static_cast<ASInt32>(std::min<std::size_t>(s.size(), 0x7FFFFFFF));
+};
+constexpr auto kArrayLength =
+    +[](CosObj a) { return static_cast<ASInt32>(array(a).getArrayNItems()); };
+constexpr auto kArrayGet = +[](CosObj a, ASInt32 index) -> CosObj {
+    QPDFObjectHandle arr = array(a);
+    if (index < 0 || index >= arr.getArrayNItems())
+        return nullptr;
+    return a->state->wrap(arr.getArrayItem(index));
+};
+constexpr auto kArrayRemove = +[](CosObj a, ASInt32 index) {
+    QPDFObjectHandle arr = array(a);
+    if (index < 0 || index >= arr.getArrayNItems())
+        Raise(err::kCosBadIndex);
+    arr.eraseItem(index);
+    a->state->modified = true;
+};
+constexpr auto kDictGet = +[](CosObj d, ASAtom k) -> CosObj {
+    QPDFObjectHandle o = dict(d);
+    QPDFObjectHandle dd = o.isStream() ? o.getDict() : o;
+    return d->state->wrap(dd.getKey(key(k)));
+};
+constexpr auto kDictKnown = +[](CosObj d, ASAtom k) -> ASBool {
+    QPDFObjectHandle o = dict(d);
+    return (o.isStream() ? o.getDict() : o).hasKey(key(k));
+};
+constexpr auto kDictPut = +[](CosObj d, ASAtom k, CosObj value) {
+    QPDFObjectHandle o = dict(d);
+    QPDFObjectHandle v = valueFor(d, value);
+    (o.isStream() ? o.getDict() : o).replaceKey(key(k), v);
+    d->state->modified = true;
+};
+constexpr auto kDictRemove = +[](CosObj d, ASAtom k) {
+    QPDFObjectHandle o = dict(d);
+    (o.isStream() ? o.getDict() : o).removeKey(key(k));
+    d->state->modified = true;
+};
+constexpr auto kStreamDict = +[](CosObj s) {
+    return s->state->wrap(expect(s, [](QPDFObjectHandle& x) { return x.isStream(); }).getDict());
+};
+constexpr auto kStreamLength = +[](CosObj s) {
+    QPDFObjectHandle o = expect(s, [](QPDFObjectHandle& x) { return x.isStream(); });
+    return Translate([&] { return static_cast<ASInt32>(o.getRawStreamData()->getSize()); });
+};
+constexpr auto kDocGetRoot =
+    +[](CosDoc doc) { return docState(doc).wrap(docState(doc).qpdf->getRoot()); };
+constexpr auto kDocGetInfoDict = +[](CosDoc doc) {
+    return docState(doc).wrap(docState(doc).qpdf->getTrailer().getKey("/Info"));
+};
+
 const CosTable kTable = {
-    &objGetType,
-    [](CosObj obj) -> ASBool { return obj != nullptr && anyObject(obj).isIndirect(); },
-    [](CosObj a, CosObj b) -> ASBool {
-        if (a == nullptr || b == nullptr)
-            return objGetType(a) == objGetType(b);
-        QPDFObjectHandle x = anyObject(a), y = anyObject(b);
-        if (x.isIndirect() || y.isIndirect())
-            return a->state == b->state && x.getObjGen() == y.getObjGen();
-        return x.unparse() == y.unparse();
-    },
-    [](CosObj obj) -> CosDoc { return obj ? &obj->state->cosDoc : nullptr; },
-    []() -> CosObj { return nullptr; },
-    [](CosDoc d, ASBool ind, ASInt32 v) { return make(d, ind, QPDFObjectHandle::newInteger(v)); },
-    [](CosDoc d, ASBool ind, ASFixed v) {
-        return make(d, ind, QPDFObjectHandle::newReal(FixedToFloat(v), 5, true));
-    },
-    [](CosDoc d, ASBool ind, ASBool v) { return make(d, ind, QPDFObjectHandle::newBool(v)); },
-    [](CosDoc d, ASBool ind, ASAtom name) {
-        return make(d, ind, QPDFObjectHandle::newName(key(name)));
-    },
-    [](CosDoc d, ASBool ind, const char* bytes, ASInt32 length) {
-        if (length < 0 || (bytes == nullptr && length > 0))
-            Raise(err::kBadParameter);
-        return make(d, ind,
-                    QPDFObjectHandle::newString(
-                        std::string(bytes ? bytes : "", static_cast<std::size_t>(length))));
-    },
-    [](CosDoc d, ASBool ind, ASInt32) { return make(d, ind, QPDFObjectHandle::newArray()); },
-    [](CosDoc d, ASBool ind, ASInt32) { return make(d, ind, QPDFObjectHandle::newDictionary()); },
-    &newStream,
-    [](CosObj obj) {
-        QPDFObjectHandle o = expect(obj, [](QPDFObjectHandle& x) { return x.isNumber(); });
-        return o.isInteger() ? static_cast<ASInt32>(o.getIntValue())
-                             : static_cast<ASInt32>(o.getNumericValue());
-    },
-    [](CosObj obj) {
-        return FloatToFixed(
-            expect(obj, [](QPDFObjectHandle& x) { return x.isNumber(); }).getNumericValue());
-    },
-    [](CosObj obj) -> ASBool {
-        return expect(obj, [](QPDFObjectHandle& x) { return x.isBool(); }).getBoolValue();
-    },
-    [](CosObj obj) {
-        std::string name = expect(obj, [](QPDFObjectHandle& x) { return x.isName(); }).getName();
-        return AtomFromString(name.c_str() + 1);
-    },
-    [](CosObj obj, char* buffer, ASInt32 size) {
-        std::string s =
-            expect(obj, [](QPDFObjectHandle& x) { return x.isString(); }).getStringValue();
-        if (buffer != nullptr && size > 0)
-            std::memcpy(buffer, s.data(), std::min(s.size(), static_cast<std::size_t>(size)));
-        return static_cast<ASInt32>(std::min<std::size_t>(s.size(), 0x7FFFFFFF));
-    },
-    [](CosObj a) { return static_cast<ASInt32>(array(a).getArrayNItems()); },
-    [](CosObj a, ASInt32 index) -> CosObj {
-        QPDFObjectHandle arr = array(a);
-        if (index < 0 || index >= arr.getArrayNItems())
-            return nullptr;
-        return a->state->wrap(arr.getArrayItem(index));
-    },
-    &arrayPut,
-    &arrayInsert,
-    [](CosObj a, ASInt32 index) {
-        QPDFObjectHandle arr = array(a);
-        if (index < 0 || index >= arr.getArrayNItems())
-            Raise(err::kCosBadIndex);
-        arr.eraseItem(index);
-        a->state->modified = true;
-    },
-    [](CosObj d, ASAtom k) -> CosObj {
-        QPDFObjectHandle o = dict(d);
-        QPDFObjectHandle dd = o.isStream() ? o.getDict() : o;
-        return d->state->wrap(dd.getKey(key(k)));
-    },
-    [](CosObj d, ASAtom k) -> ASBool {
-        QPDFObjectHandle o = dict(d);
-        return (o.isStream() ? o.getDict() : o).hasKey(key(k));
-    },
-    [](CosObj d, ASAtom k, CosObj value) {
-        QPDFObjectHandle o = dict(d);
-        QPDFObjectHandle v = valueFor(d, value);
-        (o.isStream() ? o.getDict() : o).replaceKey(key(k), v);
-        d->state->modified = true;
-    },
-    [](CosObj d, ASAtom k) {
-        QPDFObjectHandle o = dict(d);
-        (o.isStream() ? o.getDict() : o).removeKey(key(k));
-        d->state->modified = true;
-    },
-    [](CosObj s) {
-        return s->state->wrap(
-            expect(s, [](QPDFObjectHandle& x) { return x.isStream(); }).getDict());
-    },
-    [](CosObj s) {
-        QPDFObjectHandle o = expect(s, [](QPDFObjectHandle& x) { return x.isStream(); });
-        return Translate([&] { return static_cast<ASInt32>(o.getRawStreamData()->getSize()); });
-    },
-    [](CosDoc doc) { return docState(doc).wrap(docState(doc).qpdf->getRoot()); },
-    [](CosDoc doc) { return docState(doc).wrap(docState(doc).qpdf->getTrailer().getKey("/Info")); },
+    &Guarded<&objGetType>::call,     &Guarded<kObjIsIndirect>::call, &Guarded<kObjEqual>::call,
+    &Guarded<kObjGetDoc>::call,      &Guarded<kNewNull>::call,       &Guarded<kNewInteger>::call,
+    &Guarded<kNewFixed>::call,       &Guarded<kNewBoolean>::call,    &Guarded<kNewName>::call,
+    &Guarded<kNewString>::call,      &Guarded<kNewArray>::call,      &Guarded<kNewDict>::call,
+    &Guarded<&newStream>::call,      &Guarded<kIntegerValue>::call,  &Guarded<kFixedValue>::call,
+    &Guarded<kBooleanValue>::call,   &Guarded<kNameValue>::call,     &Guarded<kStringValue>::call,
+    &Guarded<kArrayLength>::call,    &Guarded<kArrayGet>::call,      &Guarded<&arrayPut>::call,
+    &Guarded<&arrayInsert>::call,    &Guarded<kArrayRemove>::call,   &Guarded<kDictGet>::call,
+    &Guarded<kDictKnown>::call,      &Guarded<kDictPut>::call,       &Guarded<kDictRemove>::call,
+    &Guarded<kStreamDict>::call,     &Guarded<kStreamLength>::call,  &Guarded<kDocGetRoot>::call,
+    &Guarded<kDocGetInfoDict>::call,
 };
 
 } // namespace

@@ -53,47 +53,58 @@ void docGetVersion(PDDoc doc, ASInt16* major, ASInt16* minor) {
         *minor = static_cast<ASInt16>(mi >= 0 && mi < 100 ? mi : 0);
 }
 
+constexpr auto kPageGetDoc = +[](PDPage page) {
+    PageState(page);
+    return page->doc;
+};
+constexpr auto kXlateToPDFText =
+    +[](ASBool unicode, const char* in, ASInt32 inLength, char* out, ASInt32 outSize) {
+        return XlateToPdfText(unicode, in, inLength, out, outSize);
+    };
+constexpr auto kXlateToHost = +[](const char* in, ASInt32 inLength, char* out, ASInt32 outSize) {
+    return XlateToHost(in, inLength, out, outSize);
+};
+constexpr auto kDocGetPermissions = +[](PDDoc doc) { return OpenState(doc).permissions; };
+constexpr auto kDocIsModified = +[](PDDoc doc) -> ASBool { return OpenState(doc).modified; };
+constexpr auto kDocSetModified =
+    +[](PDDoc doc, ASBool modified) { OpenState(doc).modified = modified; };
+constexpr auto kDocGetCosDoc = +[](PDDoc doc) { return &OpenState(doc).cosDoc; };
+constexpr auto kPageGetCosObj = +[](PDPage page) { return PageState(page).wrap(page->page); };
+
 const PDModelTable kTable = {
-    &docOpen,
-    &CreateDocument,
-    &CloseDocument,
-    &docSave,
-    &docSaveWithParams,
-    &PageCount,
-    &AcquirePage,
-    &ReleasePage,
-    [](PDPage page) {
-        PageState(page);
-        return page->doc;
-    },
-    &PageNumber,
-    &CreatePage,
-    &InsertPages,
-    &DeletePages,
-    &MovePage,
-    &GetRotate,
-    &SetRotate,
-    &GetCropBox,
-    &SetCropBox,
-    &GetMediaBox,
-    &SetMediaBox,
-    &NotifyContentsDidChange,
-    &GetInfo,
-    &SetInfo,
-    [](ASBool unicode, const char* in, ASInt32 inLength, char* out, ASInt32 outSize) {
-        return Translate([&] { return XlateToPdfText(unicode, in, inLength, out, outSize); });
-    },
-    [](const char* in, ASInt32 inLength, char* out, ASInt32 outSize) {
-        return Translate([&] { return XlateToHost(in, inLength, out, outSize); });
-    },
-    &docGetSecurityData,
-    &docAuthorize,
-    [](PDDoc doc) { return OpenState(doc).permissions; },
-    &docGetVersion,
-    [](PDDoc doc) -> ASBool { return OpenState(doc).modified; },
-    [](PDDoc doc, ASBool modified) { OpenState(doc).modified = modified; },
-    [](PDDoc doc) { return &OpenState(doc).cosDoc; },
-    [](PDPage page) { return PageState(page).wrap(page->page); },
+    &Guarded<&docOpen>::call,
+    &Guarded<&CreateDocument>::call,
+    &Guarded<&CloseDocument>::call,
+    &Guarded<&docSave>::call,
+    &Guarded<&docSaveWithParams>::call,
+    &Guarded<&PageCount>::call,
+    &Guarded<&AcquirePage>::call,
+    &Guarded<&ReleasePage>::call,
+    &Guarded<kPageGetDoc>::call,
+    &Guarded<&PageNumber>::call,
+    &Guarded<&CreatePage>::call,
+    &Guarded<&InsertPages>::call,
+    &Guarded<&DeletePages>::call,
+    &Guarded<&MovePage>::call,
+    &Guarded<&GetRotate>::call,
+    &Guarded<&SetRotate>::call,
+    &Guarded<&GetCropBox>::call,
+    &Guarded<&SetCropBox>::call,
+    &Guarded<&GetMediaBox>::call,
+    &Guarded<&SetMediaBox>::call,
+    &Guarded<&NotifyContentsDidChange>::call,
+    &Guarded<&GetInfo>::call,
+    &Guarded<&SetInfo>::call,
+    &Guarded<kXlateToPDFText>::call,
+    &Guarded<kXlateToHost>::call,
+    &Guarded<&docGetSecurityData>::call,
+    &Guarded<&docAuthorize>::call,
+    &Guarded<kDocGetPermissions>::call,
+    &Guarded<&docGetVersion>::call,
+    &Guarded<kDocIsModified>::call,
+    &Guarded<kDocSetModified>::call,
+    &Guarded<kDocGetCosDoc>::call,
+    &Guarded<kPageGetCosObj>::call,
 };
 
 } // namespace

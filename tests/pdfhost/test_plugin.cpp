@@ -18,7 +18,19 @@ void showAbout(void*) {
     gView->alertNote("About Test Plug-in");
 }
 
+// Host errors must reach a guarded block inside the plug-in as HostError with their code.
+bool hostErrorsArrive() {
+    const PDModelTable* model = getTable<PDModelTable>(*gCore);
+    const AcroSupportTable* support = getTable<AcroSupportTable>(*gCore);
+    ASPathName path = support->pathFromPlatformPath(nullptr, "/nonexistent/folder/x.pdf");
+    ErrorCode code = guarded([&] { model->docOpen(path, nullptr, nullptr, true); });
+    support->pathRelease(nullptr, path);
+    return code == err::kFileNotFound && gCore->currentErrorCode() == err::kFileNotFound;
+}
+
 ASBool init() {
+    if (!hostErrorsArrive())
+        return false;
     AVMenubar bar = gView->appGetMenubar();
     AVMenu about = gView->menubarAcquireMenuByName(bar, kAboutExtensionsMenu);
     if (about == nullptr)

@@ -14,7 +14,7 @@ constexpr ASUns32 kSetupDataVersion = 0x20000;
 // What the host hands to PlugInMain besides the versions.
 struct PlatformData {
     ::QbWindow* mainWindow; // the host's main window (a platform HWND)
-    void* instance;              // the plug-in's own module handle
+    void* instance;         // the plug-in's own module handle
 };
 
 using InitProc = ASBool (*)();
