@@ -13,8 +13,11 @@ constexpr ASUns32 kSetupDataVersion = 0x20000;
 
 // What the host hands to PlugInMain besides the versions.
 struct PlatformData {
-    ::QbWindow* mainWindow; // the host's main window (a platform HWND)
-    void* instance;         // the plug-in's own module handle
+    // The host's main window (a platform HWND).
+    ::QbWindow* mainWindow;
+    // The plug-in's module handle: an address inside the plug-in, so that the platform's
+    // ModulePathOf(instance) names the plug-in's file.
+    void* instance;
 };
 
 using InitProc = ASBool (*)();
