@@ -168,6 +168,8 @@ bool DecodeReply(int command, const uint8_t* block, std::size_t available, Decod
 }
 
 std::string ReplyErrorText(const uint8_t* block, std::size_t available) {
+    if (!block || available == 0)
+        return {};
     std::size_t span = std::min(available, kReplyTextLimit - 1);
     const void* end = std::memchr(block, 0, span);
     std::size_t length = end ? static_cast<const uint8_t*>(end) - block : span;

@@ -5,6 +5,7 @@
 #include "platform/dib.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,41 @@ TEST(ReplyTest, RefusesRepliesThatDoNotFit) {
     EXPECT_EQ(ReplyErrorText(std::vector<uint8_t>(600, 'e').data(), 600).size(), 512u);
     const uint8_t text[] = "Bad file\0rest";
     EXPECT_EQ(ReplyErrorText(text, sizeof text), "Bad file");
+}
+
+TEST(ReplyTest, HostileBlocksNeverReadPastTheArea) {
+    // Blocks of every small size with mostly-zero random bytes: each decode either fails or
+    // stays inside the block (the sanitizers see any read beyond it).
+    std::srand(1234);
+    for (int command : {1002, 1003, 1004, 1051, 1052, 1053, 2063, 2064, 2065, 2080, 2201}) {
+        for (int round = 0; round < 400; ++round) {
+            std::size_t size = static_cast<std::size_t>(std::rand() % 200);
+            std::vector<uint8_t> block(size);
+            for (uint8_t& byte : block)
+                byte = std::rand() % 3 ? 0 : static_cast<uint8_t>(std::rand());
+            if (size >= 40 && round % 2) { // a plausible bitmap header
+                qb::BITMAPINFOHEADER header{40,
+                                            std::rand() % 8 - 1,
+                                            std::rand() % 8 - 3,
+                                            1,
+                                            static_cast<uint16_t>(round % 4 ? 24 : 8),
+                                            0,
+                                            0,
+                                            0,
+                                            0,
+                                            static_cast<uint32_t>(std::rand() % 300),
+                                            0};
+                std::memcpy(block.data(), &header, sizeof header);
+            }
+            std::vector<uint8_t> exact(block); // heap block of exactly `size` bytes
+            DecodedReply reply;
+            std::string problem;
+            if (DecodeReply(command, exact.data(), exact.size(), &reply, &problem) && reply.dib) {
+                EXPECT_LE(reply.dibSize, exact.size());
+            }
+            ReplyErrorText(exact.data(), exact.size());
+        }
+    }
 }
 
 // A 3 x 2 bitmap with distinct pixels, bottom row first, rows padded to 12 bytes.

@@ -6,10 +6,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -177,6 +179,46 @@ TEST_F(RemoteMessagesTest, MissingOrEndedWindowFailsCleanly) {
     ServerProcess next;
     ASSERT_TRUE(next.Start());
     EXPECT_EQ(FindWindow(kServerClass, nullptr), next.hwnd());
+}
+
+// Raw bytes to the server's window socket; the 16-byte answer's status word, or -1 for none.
+int RawExchange(HWND hwnd, const void* bytes, std::size_t size) {
+    std::string path =
+        qbtest::UseTemporaryRuntimeDir() + "/hwnd-" + std::to_string(HwndToValue(hwnd));
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -2;
+    }
+    if (size)
+        (void)!write(fd, bytes, size);
+    shutdown(fd, SHUT_WR);
+    uint32_t answer[4] = {};
+    ssize_t got = read(fd, answer, sizeof answer);
+    close(fd);
+    return got == sizeof answer ? static_cast<int>(answer[0]) : -1;
+}
+
+TEST_F(RemoteMessagesTest, MalformedRequestsAreAnsweredAndHarmless) {
+    uint8_t garbage[40];
+    std::memset(garbage, 0xA5, sizeof garbage);
+    EXPECT_EQ(RawExchange(server_.hwnd(), garbage, sizeof garbage), 2); // refused
+    EXPECT_EQ(RawExchange(server_.hwnd(), garbage, 7), -1); // cut short: closed unanswered
+    EXPECT_EQ(RawExchange(server_.hwnd(), nullptr, 0), -1); // nothing at all
+    // A well-formed send naming another window than the socket's own.
+    struct {
+        uint32_t magic, kind;
+        uint64_t hwnd;
+        uint32_t message, reserved;
+        uint64_t wParam;
+        int64_t lParam;
+    } request{0x31574251, 1, HwndToValue(server_.hwnd()) + 1, kEcho, 0, 0, 1};
+    static_assert(sizeof request == 40, "request layout");
+    EXPECT_EQ(RawExchange(server_.hwnd(), &request, sizeof request), 2);
+    EXPECT_EQ(SendMessage(server_.hwnd(), kEcho, 0, 4), 8); // still serving
 }
 
 TEST(PeerCredentialsTest, AcceptsOnlyTheExpectedUser) {
