@@ -148,12 +148,24 @@ TEST_F(HostPages, InsertBringsBookmarksAlong) {
     outlines.replaceKey("/First", item);
     outlines.replaceKey("/Last", item);
     src.getRoot().replaceKey("/Outlines", outlines);
+    QPDFObjectHandle thread =
+        src.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Thread >>"));
+    QPDFObjectHandle bead =
+        src.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Bead /R [ 0 0 100 100 ] >>"));
+    bead.replaceKey("/T", thread);
+    for (const char* key : {"/N", "/V"})
+        bead.replaceKey(key, bead);
+    bead.replaceKey("/P", src.getAllPages()[1]);
+    thread.replaceKey("/F", bead);
+    QPDFObjectHandle threads = QPDFObjectHandle::newArray();
+    threads.appendItem(thread);
+    src.getRoot().replaceKey("/Threads", threads);
     std::string withOutline = dir.file("outlined.pdf");
     QPDFWriter(src, withOutline.c_str()).write();
 
     PDDoc doc = Open(a);
     PDDoc other = Open(withOutline);
-    h.model.docInsertPages(doc, kLastPage, other, 0, -1, kInsertBookmarks);
+    h.model.docInsertPages(doc, kLastPage, other, 0, -1, kInsertAll);
     h.model.docClose(other);
     Save(doc, kSaveFull, out.c_str());
     h.model.docClose(doc);
@@ -166,6 +178,12 @@ TEST_F(HostPages, InsertBringsBookmarksAlong) {
     // The bookmark points at the inserted copy of the page, inside the page tree.
     EXPECT_EQ(first.getKey("/Dest").getArrayItem(0).getObjGen(),
               result.getAllPages()[4].getObjGen());
+    // The article thread comes along, its bead on the inserted copy of the second page.
+    QPDFObjectHandle copied = result.getRoot().getKey("/Threads");
+    ASSERT_TRUE(copied.isArray());
+    ASSERT_EQ(copied.getArrayNItems(), 1);
+    EXPECT_EQ(copied.getArrayItem(0).getKey("/F").getKey("/P").getObjGen(),
+              result.getAllPages()[5].getObjGen());
 }
 
 TEST_F(HostPages, PageReleasedAfterItsDocumentClosedIsHarmless) {
