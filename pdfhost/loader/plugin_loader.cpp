@@ -96,13 +96,23 @@ std::vector<PluginReport> PluginLoader::loadFolder(const std::string& folder) {
         }
         reports.push_back(report);
     }
-    // Initialisation comes after every plug-in has shaken hands.
+    // Tables are exported and imported, then initialisation follows, each step once every
+    // plug-in has shaken hands.
     std::size_t first = loaded_.size() - fresh.size();
+    auto step = [](ASBool (*proc)()) {
+        return proc == nullptr || callPlugin([&] { return proc(); });
+    };
+    std::vector<bool> ready(fresh.size(), true);
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        ready[i] = step(loaded_[first + i]->handshake.exportTables);
+    for (std::size_t i = 0; i < fresh.size(); ++i)
+        ready[i] = ready[i] && step(loaded_[first + i]->handshake.importReplaceAndRegister);
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         ExtensionRec& extension = *loaded_[first + i];
         PluginReport& report = reports[fresh[i]];
-        InitProc init = extension.handshake.init;
-        if (init == nullptr || callPlugin([&] { return init(); })) {
+        if (!ready[i]) {
+            report.reason = "failed to register its tables";
+        } else if (step(extension.handshake.init)) {
             extension.initialised = true;
             report.loaded = true;
         } else {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 using namespace qbapi;
 using qbtest::HostTables;
@@ -94,4 +95,28 @@ TEST(HostCore, AtomsAndTableLookup) {
         EXPECT_EQ(core.getTable(name, t.version + 0x10000), nullptr) << t.name;
     }
     EXPECT_EQ(core.getTable(core.atomFromString("NoSuchTable"), 0x10000), nullptr);
+}
+
+TEST(HostErrors, EveryCodeHasItsOwnTextInBothLanguages) {
+    const ErrorCode all[] = {err::kGeneral,        err::kNoMemory,
+                             err::kBadParameter,   err::kNotImplemented,
+                             err::kFileNotFound,   err::kFileOpenFailed,
+                             err::kFileReadFailed, err::kFileWriteFailed,
+                             err::kDiskFull,       err::kPermissionDenied,
+                             err::kCosBadType,     err::kCosBadIndex,
+                             err::kNotPdf,         err::kUnsupportedSecurity,
+                             err::kDocClosed,      err::kNeedPassword,
+                             err::kPageOutOfRange, err::kBadPageRange,
+                             err::kBadRotation,    err::kTableNotFound,
+                             err::kNoModalChange};
+    for (qb::LanguageId language : {qb::kLangEnglish, qb::kLangJapanese}) {
+        HostSettings settings("UTF-8", language);
+        std::string unknown = errorText(0x7F7F7F7F, 512);
+        std::set<std::string> seen;
+        for (ErrorCode code : all) {
+            std::string text = errorText(code, 512);
+            EXPECT_NE(text, unknown) << std::hex << code;
+            EXPECT_TRUE(seen.insert(text).second) << "shared text: " << text;
+        }
+    }
 }
