@@ -23,7 +23,7 @@ unsigned dibBitCount(unsigned requestedBits) {
 
 } // namespace
 
-HGLOBAL CreateDib(int64_t width, int64_t height, unsigned requestedBits) {
+HGLOBAL CreateDib(int64_t width, int64_t height, unsigned requestedBits, DibRows rows) {
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
         return nullptr;
     unsigned bits = dibBitCount(requestedBits);
@@ -45,10 +45,13 @@ HGLOBAL CreateDib(int64_t width, int64_t height, unsigned requestedBits) {
     // Without row padding, as callers of the original library expect.
     header.biSizeImage = static_cast<uint32_t>(static_cast<uint64_t>(width) * bits * height / 8);
 
-    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(total));
+    // Zeroing a page that the decoder overwrites anyway costs a full extra pass over it.
+    unsigned flags = GMEM_MOVEABLE | (rows == DibRows::Zeroed ? GMEM_ZEROINIT : 0);
+    HGLOBAL dib = GlobalAlloc(flags, static_cast<size_t>(total));
     if (!dib)
         return nullptr;
     qb::GlobalLockGuard lock(dib);
+    std::memset(lock.bytes(), 0, sizeof header + tableBytes);
     std::memcpy(lock.data(), &header, sizeof header);
     return dib;
 }

@@ -9,11 +9,16 @@
 
 namespace plexi {
 
-// A movable, zero-initialised block holding a BITMAPINFOHEADER, a colour table of 2^bits
-// entries for up to 8 bits, and `height` padded rows. `requestedBits` maps 0-1 -> 1, 2-4 -> 4,
-// 5-8 -> 8, anything above -> 24. Returned unlocked; null for sizes that are not positive,
-// too large, or when memory is short.
-HGLOBAL CreateDib(int64_t width, int64_t height, unsigned requestedBits);
+// Whether CreateDib zeroes the pixel rows, or leaves them to a decoder that writes every byte of
+// every row, padding included (and frees the DIB if it stops early).
+enum class DibRows { Zeroed, WrittenByCaller };
+
+// A movable block holding a BITMAPINFOHEADER, a zeroed colour table of 2^bits entries for up to
+// 8 bits, and `height` padded rows. `requestedBits` maps 0-1 -> 1, 2-4 -> 4, 5-8 -> 8, anything
+// above -> 24. Returned unlocked; null for sizes that are not positive, too large, or when memory
+// is short.
+HGLOBAL CreateDib(int64_t width, int64_t height, unsigned requestedBits,
+                  DibRows rows = DibRows::Zeroed);
 
 // Decodes the current directory of `tiff` into a new DIB, or null on failure or cancel.
 // `progress` must already be accepted (or null).

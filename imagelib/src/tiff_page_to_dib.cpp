@@ -76,18 +76,22 @@ void fillGreyLevels(unsigned bits, bool whiteIsZero, const DibView& dib) {
     dib.header->biClrUsed = entries;
 }
 
-void copyRow(const uint8_t* source, uint8_t* target, size_t rowBytes, Layout layout,
-             bool swapRedBlue) {
+// R,G,B -> B,G,R; the pointers never overlap, which keeps the loop tight.
+void swapRedBlue(const uint8_t* __restrict source, uint8_t* __restrict target, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i) {
+        target[3 * i] = source[3 * i + 2];
+        target[3 * i + 1] = source[3 * i + 1];
+        target[3 * i + 2] = source[3 * i];
+    }
+}
+
+void copyRow(const uint8_t* source, uint8_t* target, size_t rowBytes, Layout layout, bool rgb) {
     if (layout == Layout::Grey16) {
         auto* samples = reinterpret_cast<const uint16_t*>(source);
         for (size_t x = 0; x < rowBytes / 2; ++x)
             target[x] = static_cast<uint8_t>(samples[x] >> 8);
-    } else if (swapRedBlue) {
-        for (size_t x = 0; x + 2 < rowBytes; x += 3) {
-            target[x] = source[x + 2];
-            target[x + 1] = source[x + 1];
-            target[x + 2] = source[x];
-        }
+    } else if (rgb) {
+        swapRedBlue(source, target, rowBytes / 3);
     } else {
         std::memcpy(target, source, rowBytes);
     }
@@ -102,7 +106,8 @@ bool copyStrips(TIFF* tiff, const TiffPageInfo& page, Layout layout, size_t rowB
         return false;
     qb::GlobalLockGuard lock(buffer.get());
     uint8_t* strip = lock.bytes();
-    bool swapRedBlue = page.samplesPerPixel == 3;
+    bool rgb = page.samplesPerPixel == 3;
+    size_t dibRowBytes = layout == Layout::Grey16 ? rowBytes / 2 : rowBytes;
     for (uint32_t first = 0; first < page.height; first += page.rowsPerStrip) {
         uint32_t rows = std::min(page.rowsPerStrip, page.height - first);
         tmsize_t wanted = static_cast<tmsize_t>(rows * rowBytes);
@@ -112,7 +117,9 @@ bool copyStrips(TIFF* tiff, const TiffPageInfo& page, Layout layout, size_t rowB
         if (got < wanted) // a short strip leaves nothing of the previous one behind
             std::memset(strip + got, 0, static_cast<size_t>(wanted - got));
         for (uint32_t i = 0; i < rows; ++i) {
-            copyRow(strip + i * rowBytes, dib.row(first + i), rowBytes, layout, swapRedBlue);
+            uint8_t* target = dib.row(first + i);
+            copyRow(strip + i * rowBytes, target, rowBytes, layout, rgb);
+            std::memset(target + dibRowBytes, 0, dib.stride - dibRowBytes);
             if (progress &&
                 !ReportProgress(progress, RowProgressValue(progress, first + rows, page.height)))
                 return false;
@@ -129,7 +136,7 @@ HGLOBAL decodeDirect(TIFF* tiff, const TiffPageInfo& page, Layout layout, PlexiP
     if (rowBytes == 0 || rowBytes != expected)
         return TiffPageToRgbDib(tiff, page, progress);
 
-    qb::GlobalHandle dib(CreateDib(page.width, page.height, dibBits));
+    qb::GlobalHandle dib(CreateDib(page.width, page.height, dibBits, DibRows::WrittenByCaller));
     if (!dib)
         return nullptr;
     qb::GlobalLockGuard lock(dib.get());

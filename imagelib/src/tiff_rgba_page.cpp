@@ -5,6 +5,7 @@
 #include "tiff_page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,7 @@ HGLOBAL TiffPageToRgbDib(TIFF* tiff, const TiffPageInfo& page, PlexiProgress* pr
     std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> imageOwner(&image);
     image.req_orientation = ORIENTATION_TOPLEFT;
 
-    qb::GlobalHandle dib(CreateDib(page.width, page.height, 24));
+    qb::GlobalHandle dib(CreateDib(page.width, page.height, 24, DibRows::WrittenByCaller));
     if (!dib)
         return nullptr;
     uint32_t band = bandRows(tiff, page);
@@ -70,8 +71,11 @@ HGLOBAL TiffPageToRgbDib(TIFF* tiff, const TiffPageInfo& page, PlexiProgress* pr
         image.col_offset = 0;
         if (!TIFFRGBAImageGet(&image, raster.data(), page.width, rows))
             return nullptr;
-        for (uint32_t i = 0; i < rows; ++i)
-            writeRow(raster.data() + size_t(i) * page.width, view.row(first + i), page.width);
+        for (uint32_t i = 0; i < rows; ++i) {
+            uint8_t* target = view.row(first + i);
+            writeRow(raster.data() + size_t(i) * page.width, target, page.width);
+            std::memset(target + size_t(page.width) * 3, 0, view.stride - size_t(page.width) * 3);
+        }
         if (progress &&
             !ReportProgress(progress, RowProgressValue(progress, first + rows, page.height)))
             return nullptr;

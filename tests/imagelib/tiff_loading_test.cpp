@@ -131,7 +131,8 @@ TEST(TiffLoading, RgbWidthFivePadsRowsAndSwapsRedAndBlue) {
             EXPECT_EQ(p[1], 100 + y);
             EXPECT_EQ(p[2], 10 * x);
         }
-    EXPECT_EQ(view.row(0)[15], 0); // the padding byte stays zero
+    for (uint32_t y = 0; y < 3; ++y)
+        EXPECT_EQ(view.row(y)[15], 0) << y; // padding bytes are zero
 }
 
 struct ResolutionCase {
@@ -268,7 +269,10 @@ TEST_P(ConvertedLayouts, ComeOutAsRgbWithTheirColours) {
     EXPECT_EQ(view.header().biWidth, int32_t(page.width));
     EXPECT_EQ(view.header().biHeight, int32_t(page.height));
     ASSERT_TRUE(qb::DibFitsIn(view.header(), GlobalSize(dib.get())));
+    size_t stride = qb::DibRowStride(page.width, 24);
     for (uint32_t y = 0; y < page.height; ++y) {
+        for (size_t pad = page.width * 3; pad < stride; ++pad)
+            EXPECT_EQ(view.row(y)[pad], 0) << y;
         EXPECT_TRUE(sameColour(view.pixel(0, y), bgr(0, 0, 255))) << y;
         EXPECT_TRUE(sameColour(view.pixel(page.width - 1, y), bgr(255, 0, 0))) << y;
     }

@@ -1,0 +1,137 @@
+// Plexi_LoadDIB against a bare libtiff decode of the same page (every strip read into one
+// buffer): what the DIB adds on top of decoding. Pages: an A4 300 dpi G4 page (2480x3508) and
+// the same size in 24-bit colour, uncompressed and LZW.
+#include "plexi.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <tiffio.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWidth = 2480, kHeight = 3508;
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using Tiff = std::unique_ptr<TIFF, TiffCloser>;
+
+// The pages live in a folder of their own, removed at exit.
+struct Scratch {
+    std::string folder;
+    std::vector<std::string> files;
+    Scratch() {
+        char pattern[] = "/tmp/bench-plexi-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        folder = made ? made : "";
+    }
+    ~Scratch() {
+        for (const std::string& file : files)
+            unlink(file.c_str());
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
+};
+
+Scratch& scratch() {
+    static Scratch instance;
+    return instance;
+}
+
+// A page that looks like type: short dark runs on lines, with blank margins.
+bool inkAt(uint32_t x, uint32_t y) {
+    if (x < 200 || x > kWidth - 200 || y < 250 || y > kHeight - 250 || (y / 40) % 2)
+        return false;
+    uint32_t glyph = (x / 23) * 2654435761u ^ (y / 40) * 40503u;
+    return (glyph >> 7) % 5 != 0 && ((x % 23) < 3 || (y % 40) < 4 || ((x + y) % 23) < 3);
+}
+
+std::string writePage(const char* name, unsigned samples, uint16_t compression) {
+    if (scratch().folder.empty())
+        return std::string();
+    std::string path = scratch().folder + "/" + name;
+    scratch().files.push_back(path);
+    Tiff tiff(TIFFOpen(path.c_str(), "w"));
+    if (!tiff)
+        return std::string();
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, samples == 1 ? 1 : 8);
+    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC,
+                 samples == 1 ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+    TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, samples == 1 ? kHeight : 16u);
+    TIFFSetField(tiff.get(), TIFFTAG_XRESOLUTION, 300.0f);
+    TIFFSetField(tiff.get(), TIFFTAG_YRESOLUTION, 300.0f);
+    std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff.get())));
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            bool ink = inkAt(x, y);
+            if (samples == 1) {
+                if (ink)
+                    row[x / 8] |= uint8_t(0x80 >> (x % 8));
+            } else {
+                uint8_t* p = &row[3 * x];
+                p[0] = ink ? 20 : uint8_t(240 - y % 16);
+                p[1] = ink ? 30 : 235;
+                p[2] = ink ? 90 : uint8_t(225 + x % 8);
+            }
+        }
+        if (TIFFWriteScanline(tiff.get(), row.data(), y, 0) < 0)
+            return std::string();
+    }
+    return path;
+}
+
+const std::string& pagePath(int which) {
+    static const std::string g4 = writePage("g4.tif", 1, COMPRESSION_CCITTFAX4);
+    static const std::string rgb = writePage("rgb.tif", 3, COMPRESSION_NONE);
+    static const std::string lzw = writePage("rgb_lzw.tif", 3, COMPRESSION_LZW);
+    return which == 0 ? g4 : which == 1 ? rgb : lzw;
+}
+
+void quiet(const char*, const char*, va_list) {}
+
+void BM_PlexiLoadDIB(benchmark::State& state) {
+    const std::string& path = pagePath(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        HGLOBAL dib = Plexi_LoadDIB(path.c_str(), 0, nullptr);
+        if (!dib) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        benchmark::DoNotOptimize(dib);
+        DIBFree(dib);
+    }
+}
+
+void BM_BareLibtiffDecode(benchmark::State& state) {
+    const std::string& path = pagePath(static_cast<int>(state.range(0)));
+    TIFFSetWarningHandler(quiet);
+    for (auto _ : state) {
+        Tiff tiff(TIFFOpen(path.c_str(), "r"));
+        if (!tiff) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tiff.get())));
+        for (uint32_t s = 0; s < TIFFNumberOfStrips(tiff.get()); ++s)
+            if (TIFFReadEncodedStrip(tiff.get(), s, strip.data(), -1) < 0)
+                state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(strip.data());
+    }
+}
+
+// 0: G4 bilevel, 1: 24-bit uncompressed, 2: 24-bit LZW.
+BENCHMARK(BM_PlexiLoadDIB)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLibtiffDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
