@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace qb {
@@ -97,12 +98,16 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, uint32_t width, uint32_t hei
         {int64_t(width), int64_t(header->biWidth) - xSrc, int64_t(surface.width) - xDest});
     if (iEnd <= iFirst)
         return 0;
+    // Rows j of the source rectangle (bottom-up row ySrc + j, device row yDest + height - 1 - j)
+    // that exist in both; computed up front so that a huge height costs nothing.
+    int64_t bottom = int64_t(yDest) + int64_t(height) - 1;
+    int64_t jFirst = std::max<int64_t>({0, source.firstRow - ySrc, bottom - (surface.height - 1)});
+    int64_t jEnd =
+        std::min<int64_t>({int64_t(height), source.firstRow + source.rows - ySrc, bottom + 1});
     int drawn = 0;
-    for (int64_t j = 0; j < int64_t(height); ++j) {
-        int64_t sourceRow = int64_t(ySrc) + j; // counted from the bottom
-        int64_t deviceY = int64_t(yDest) + int64_t(height) - 1 - j;
-        if (!source.hasRow(sourceRow) || deviceY < 0 || deviceY >= surface.height)
-            continue;
+    for (int64_t j = jFirst; j < jEnd; ++j) {
+        int64_t sourceRow = int64_t(ySrc) + j;
+        int64_t deviceY = bottom - j;
         expandRow(source, source.row(sourceRow), xSrc + iFirst, iEnd - iFirst,
                   surfacePixel(surface, xDest + iFirst, deviceY));
         ++drawn;
@@ -133,18 +138,19 @@ void drawAveraged(const SurfaceView& surface, const DibSource& source, const Str
         std::fill(sums.begin(), sums.end(), 0);
         int64_t tyFirst, tyEnd;
         sourceSpan(dy - g.destY, g.destHeight, g.srcHeight, &tyFirst, &tyEnd);
+        // Only rows that exist: bottom-up row srcY + srcHeight - 1 - ty within the DIB.
+        int64_t top = g.srcY + g.srcHeight - 1;
+        tyFirst = std::max(tyFirst, top - (source.firstRow + source.rows - 1));
+        tyEnd = std::min(tyEnd, top - source.firstRow + 1);
         for (int64_t ty = tyFirst; ty < tyEnd; ++ty) {
-            int64_t sourceRow = g.srcY + g.srcHeight - 1 - ty;
-            if (!source.hasRow(sourceRow))
-                continue;
+            int64_t sourceRow = top - ty;
             expandRow(source, source.row(sourceRow), 0, dibWidth, line.data());
             for (int64_t dx = dxFirst; dx < dxEnd; ++dx) {
                 int64_t sxFirst, sxEnd;
                 sourceSpan(dx - g.destX, g.destWidth, g.srcWidth, &sxFirst, &sxEnd);
                 uint32_t* sum = &sums[static_cast<size_t>(dx - dxFirst) * 4];
-                for (int64_t sx = g.srcX + sxFirst; sx < g.srcX + sxEnd; ++sx) {
-                    if (sx < 0 || sx >= dibWidth)
-                        continue;
+                int64_t sxStop = std::min(g.srcX + sxEnd, dibWidth);
+                for (int64_t sx = std::max<int64_t>(g.srcX + sxFirst, 0); sx < sxStop; ++sx) {
                     const uint8_t* p = &line[static_cast<size_t>(sx) * 3];
                     sum[0] += p[0], sum[1] += p[1], sum[2] += p[2], sum[3] += 1;
                 }
@@ -202,10 +208,14 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
     if (dxEnd <= dxFirst || dyEnd <= dyFirst)
         return 0;
     bool shrinking = srcWidth > destWidth || srcHeight > destHeight;
-    if (GetStretchBltMode(dc) == HALFTONE && shrinking)
-        drawAveraged(surface, source, g, dxFirst, dxEnd, dyFirst, dyEnd);
-    else
-        drawNearest(surface, source, g, dxFirst, dxEnd, dyFirst, dyEnd);
+    try {
+        if (GetStretchBltMode(dc) == HALFTONE && shrinking)
+            drawAveraged(surface, source, g, dxFirst, dxEnd, dyFirst, dyEnd);
+        else
+            drawNearest(surface, source, g, dxFirst, dxEnd, dyFirst, dyEnd);
+    } catch (const std::bad_alloc&) {
+        return 0; // a row buffer for the source did not fit: nothing (more) is drawn
+    }
     return static_cast<int>(dyEnd - dyFirst);
 }
 

@@ -122,6 +122,17 @@ TEST(DeviceContext, SetDIBitsToDevicePlacesBottomUpRowsAndClips) {
     EXPECT_EQ(clipped.at(0, 0), kWhite);
     EXPECT_EQ(qb::SetDIBitsToDevice(nullptr, 0, 0, 1, 1, 0, 0, 0, 3, dib.rows(), dib.header(), 0),
               0);
+
+    // Sizes far beyond the DIB (DIBDraw passes caller values through) draw what exists.
+    Canvas huge(4, 4);
+    EXPECT_EQ(qb::SetDIBitsToDevice(huge.dc, 0, 0, 0xffffffffu, 0xffffffffu, 0, 0, 0, 3, dib.rows(),
+                                    dib.header(), qb::DIB_RGB_COLORS),
+              0); // the DIB's rows sit at the bottom of a 4-billion-row rectangle, off the surface
+    EXPECT_EQ(qb::SetDIBitsToDevice(huge.dc, 0, -2000000000, 0xffffffffu, 2000000003u, 0, 0, 0, 3,
+                                    dib.rows(), dib.header(), qb::DIB_RGB_COLORS),
+              3);
+    EXPECT_EQ(huge.at(0, 0)[0], 20);
+    EXPECT_EQ(huge.at(1, 2)[0], 1);
 }
 
 TEST(DeviceContext, ColourTablesAreReadAsRgbWhateverTheColourUse) {
@@ -195,6 +206,13 @@ TEST(DeviceContext, StretchEnlargesAndTakesTheSourceRectangleFromTheBottom) {
     EXPECT_EQ(
         qb::StretchDIBits(one.dc, 0, 0, 0, 1, 0, 0, 1, 1, dib.rows(), dib.header(), 0, qb::SRCCOPY),
         0);
+    // A source rectangle far larger than the DIB averages only the pixels that exist.
+    Canvas whole(1, 1);
+    qb::SetStretchBltMode(whole.dc, qb::HALFTONE);
+    EXPECT_EQ(qb::StretchDIBits(whole.dc, 0, 0, 1, 1, -1000000000, -1000000000, 2000000000,
+                                2000000000, dib.rows(), dib.header(), 0, qb::SRCCOPY),
+              1);
+    EXPECT_EQ(whole.at(0, 0)[0], (10 + 11 + 20 + 21 + 2) / 4);
 }
 
 } // namespace
