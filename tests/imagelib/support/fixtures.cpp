@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <tiffio.h>
 #include <unistd.h>
@@ -13,16 +14,37 @@
 namespace fixtures {
 namespace {
 
-const std::string& scratchFolder() {
-    static const std::string folder = [] {
+// A folder of its own per test process, emptied and removed when the process ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/plexi-test-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
-        const char* made = mkdtemp(buffer.data());
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder;
+        if (mkdtemp(buffer.data()))
+            path_ = buffer.data();
+    }
+    ~ScratchFolder() {
+        if (path_.empty())
+            return;
+        if (DIR* dir = opendir(path_.c_str())) {
+            while (dirent* entry = readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    unlink((path_ + "/" + entry->d_name).c_str());
+            closedir(dir);
+        }
+        rmdir(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const std::string& scratchFolder() {
+    static ScratchFolder folder;
+    return folder.path();
 }
 
 bool writePage(TIFF* tiff, const TiffPage& page) {
