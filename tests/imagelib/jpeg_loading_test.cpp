@@ -15,6 +15,7 @@ struct ColourCase {
     const char* name;
     int components;
     bool adobe;
+    bool ycck;
     uint8_t r, g, b; // the colour written (CMYK files: derived below)
 };
 
@@ -38,7 +39,8 @@ class JpegColours : public testing::TestWithParam<ColourCase> {};
 TEST_P(JpegColours, DepthAndPixelsFollowTheComponents) {
     const ColourCase& c = GetParam();
     std::string path = fixtures::ScratchPath(std::string(c.name) + ".jpg");
-    ASSERT_TRUE(fixtures::WriteJpeg(path, 17, 9, c.components, samplesFor(c, 17, 9), c.adobe));
+    ASSERT_TRUE(
+        fixtures::WriteJpeg(path, 17, 9, c.components, samplesFor(c, 17, 9), c.adobe, c.ycck));
     qb::CaptureSinks sinks;
     qb::GlobalHandle dib(plexi::JpegFileToDib(path.c_str(), nullptr));
     ASSERT_TRUE(dib);
@@ -70,11 +72,12 @@ TEST_P(JpegColours, DepthAndPixelsFollowTheComponents) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, JpegColours,
-                         testing::Values(ColourCase{"grey", 1, false, 128, 128, 128},
-                                         ColourCase{"red", 3, false, 255, 0, 0},
-                                         ColourCase{"teal", 3, false, 0, 128, 192},
-                                         ColourCase{"cmyk_red", 4, false, 255, 0, 0},
-                                         ColourCase{"adobe_cmyk_red", 4, true, 255, 0, 0}),
+                         testing::Values(ColourCase{"grey", 1, false, false, 128, 128, 128},
+                                         ColourCase{"red", 3, false, false, 255, 0, 0},
+                                         ColourCase{"teal", 3, false, false, 0, 128, 192},
+                                         ColourCase{"cmyk_red", 4, false, false, 255, 0, 0},
+                                         ColourCase{"adobe_cmyk_red", 4, true, false, 255, 0, 0},
+                                         ColourCase{"adobe_ycck_red", 4, true, true, 255, 0, 0}),
                          [](const testing::TestParamInfo<ColourCase>& info) {
                              return std::string(info.param.name);
                          });

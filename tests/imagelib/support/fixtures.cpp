@@ -129,7 +129,7 @@ bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
 }
 
 bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
-               const std::vector<uint8_t>& samples, bool adobeCmyk) {
+               const std::vector<uint8_t>& samples, bool adobeCmyk, bool ycck) {
     if (samples.size() < size_t(width) * height * components)
         return false;
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -148,6 +148,8 @@ bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int com
     jpeg_set_quality(&encoder, 95, TRUE);
     if (components == 4)
         encoder.write_Adobe_marker = adobeCmyk ? TRUE : FALSE;
+    if (components == 4 && adobeCmyk && ycck)
+        jpeg_set_colorspace(&encoder, JCS_YCCK);
     jpeg_start_compress(&encoder, TRUE);
     while (encoder.next_scanline < height) {
         JSAMPROW row =

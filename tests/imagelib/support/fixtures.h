@@ -34,9 +34,11 @@ struct TiffPage {
 std::string ScratchPath(const std::string& name);
 bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
 
-// A JPEG of `components` (1 grey, 3 RGB given as R,G,B, 4 CMYK) at quality 95.
+// A JPEG of `components` (1 grey, 3 RGB given as R,G,B, 4 CMYK) at quality 95. CMYK files carry
+// the Adobe marker when `adobeCmyk` (samples then inverted, as Adobe stores them), and are
+// stored as YCCK when `ycck` as well.
 bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
-               const std::vector<uint8_t>& samples, bool adobeCmyk = false);
+               const std::vector<uint8_t>& samples, bool adobeCmyk = false, bool ycck = false);
 
 // Solid-colour test images: width x height of one R,G,B value.
 std::vector<uint8_t> SolidRgb(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b);
