@@ -8,6 +8,7 @@ void RegisterAcroSupportTable();
 void RegisterCosTable();
 void RegisterPDModelTable();
 void RegisterAcroViewTable();
+void RegisterPageDrawing();
 
 namespace {
 
@@ -24,6 +25,7 @@ void RegisterHostTables() {
     RegisterAcroSupportTable();
     RegisterCosTable();
     RegisterPDModelTable();
+    RegisterPageDrawing();
     RegisterAcroViewTable();
     registerPlaceholder<qbapi::PDFEditReadTable>();
     registerPlaceholder<qbapi::PDFEditWriteTable>();

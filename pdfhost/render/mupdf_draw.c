@@ -1,0 +1,138 @@
+/* MuPDF calls for page drawing. Plain C on purpose: fz_try/fz_catch unwind with longjmp. */
+#include "render/mupdf_draw.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+struct QbMupdf {
+    fz_context* ctx;
+};
+
+/* Damaged files make MuPDF chatty; the host reports failures through its own codes. */
+static void quiet(void* user, const char* message) {
+    (void)user;
+    (void)message;
+}
+
+QbMupdf* qb_mupdf_new(void) {
+    QbMupdf* mupdf = (QbMupdf*)calloc(1, sizeof(QbMupdf));
+    if (!mupdf)
+        return NULL;
+    mupdf->ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
+    if (!mupdf->ctx) {
+        free(mupdf);
+        return NULL;
+    }
+    fz_set_warning_callback(mupdf->ctx, quiet, NULL);
+    fz_set_error_callback(mupdf->ctx, quiet, NULL);
+    return mupdf;
+}
+
+void qb_mupdf_drop(QbMupdf* mupdf) {
+    if (!mupdf)
+        return;
+    fz_drop_context(mupdf->ctx);
+    free(mupdf);
+}
+
+static void copy_message(fz_context* ctx, char* message, size_t message_size) {
+    if (!message || message_size == 0)
+        return;
+    const char* text = fz_caught_message(ctx);
+    size_t n = text ? strlen(text) : 0;
+    if (n >= message_size)
+        n = message_size - 1;
+    if (n)
+        memcpy(message, text, n);
+    message[n] = 0;
+}
+
+/* Pixmap rows run top-down; the surface stores the bottom row first. */
+static void copy_rows(fz_context* ctx, fz_pixmap* pix, const int clip[4],
+                      const QbBgrSurface* surface) {
+    const unsigned char* src = fz_pixmap_samples(ctx, pix);
+    ptrdiff_t src_stride = fz_pixmap_stride(ctx, pix);
+    size_t row_bytes = (size_t)(clip[2] - clip[0]) * 3;
+    for (int y = clip[1]; y < clip[3]; ++y) {
+        unsigned char* dst = surface->bits + (size_t)(surface->height - 1 - y) * surface->stride +
+                             (size_t)clip[0] * 3;
+        memcpy(dst, src, row_bytes);
+        src += src_stride;
+    }
+}
+
+static pdf_document* open_source(fz_context* ctx, const QbPdfSource* source) {
+    if (source->path)
+        return pdf_open_document(ctx, source->path);
+    fz_stream* stm = fz_open_memory(ctx, source->data, source->size);
+    pdf_document* doc = NULL;
+    fz_try(ctx) doc = pdf_open_document_with_stream(ctx, stm);
+    fz_always(ctx) fz_drop_stream(ctx, stm);
+    fz_catch(ctx) fz_rethrow(ctx);
+    return doc;
+}
+
+QbDrawStatus qb_mupdf_draw_page(QbMupdf* mupdf, const QbPdfSource* source, int expected_pages,
+                                int page_index, const float matrix[6], const int clip[4],
+                                const QbBgrSurface* surface, char* message, size_t message_size) {
+    fz_context* ctx = mupdf->ctx;
+    pdf_document* doc = NULL;
+    fz_page* page = NULL;
+    fz_pixmap* pix = NULL;
+    fz_device* dev = NULL;
+    QbDrawStatus status = QB_DRAW_OPEN_FAILED;
+    fz_var(doc);
+    fz_var(page);
+    fz_var(pix);
+    fz_var(dev);
+    fz_var(status);
+    if (message && message_size)
+        message[0] = 0;
+
+    fz_try(ctx) {
+        doc = open_source(ctx, source);
+        if (expected_pages > 0 && pdf_count_pages(ctx, doc) != expected_pages) {
+            status = QB_DRAW_PAGE_COUNT;
+            fz_throw(ctx, FZ_ERROR_GENERIC, "the document has %d pages, not %d",
+                     pdf_count_pages(ctx, doc), expected_pages);
+        }
+        status = QB_DRAW_BAD_PAGE;
+        page = fz_load_page(ctx, &doc->super, page_index);
+        status = QB_DRAW_FAILED;
+        if (clip[0] < clip[2] && clip[1] < clip[3]) {
+            /* MuPDF runs contents through its own page transform (crop box, rotation, y down);
+               undo it so that the caller's matrix applies to user space exactly as given. */
+            fz_rect mediabox;
+            fz_matrix page_ctm;
+            pdf_page_transform(ctx, (pdf_page*)page, &mediabox, &page_ctm);
+            fz_matrix user =
+                fz_make_matrix(matrix[0], matrix[1], matrix[2], matrix[3], matrix[4], matrix[5]);
+            fz_matrix ctm = fz_concat(fz_invert_matrix(page_ctm), user);
+
+            fz_irect box = fz_make_irect(clip[0], clip[1], clip[2], clip[3]);
+            pix = fz_new_pixmap_with_bbox(ctx, fz_device_bgr(ctx), box, NULL, 0);
+            fz_clear_pixmap_with_value(ctx, pix, 255); /* paper */
+            dev = fz_new_draw_device(ctx, fz_identity, pix);
+            fz_run_page_contents(ctx, page, dev, ctm, NULL);
+            fz_close_device(ctx, dev);
+            copy_rows(ctx, pix, clip, surface);
+        }
+        status = QB_DRAW_OK;
+    }
+    fz_always(ctx) {
+        fz_drop_device(ctx, dev);
+        fz_drop_pixmap(ctx, pix);
+        fz_drop_page(ctx, page);
+        pdf_drop_document(ctx, doc);
+    }
+    fz_catch(ctx) {
+        copy_message(ctx, message, message_size);
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
+            return QB_DRAW_NO_MEMORY;
+        return status == QB_DRAW_OK ? QB_DRAW_FAILED : status;
+    }
+    return status;
+}

@@ -1,0 +1,27 @@
+// Drawing a page's contents into a device context through a page matrix (MuPDF behind it).
+#pragma once
+
+#include "pdfhost/api/page_draw.h"
+#include "platform/device_context.h"
+
+namespace qbhost {
+
+// Device pixels [x0, x1) x [y0, y1) of a surface.
+struct DeviceClip {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// The device pixels that updateRect (user space) covers under matrix, within a surface of
+// width x height; the whole surface for nullptr.
+DeviceClip ClipForUpdateRect(const qbapi::ASFixedMatrix& matrix,
+                             const qbapi::ASFixedRect* updateRect, int width, int height);
+
+// Draws page into dc: paper white, then the contents, inside the clip only. Raises HostError.
+void DrawPageContents(qbapi::PDPage page, HDC dc, const qbapi::ASFixedMatrix& matrix,
+                      const qbapi::ASFixedRect* updateRect);
+
+// The "PDModel" table at version 6 (after the version 5 table is registered).
+void RegisterPageDrawing();
+
+} // namespace qbhost

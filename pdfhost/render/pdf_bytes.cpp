@@ -1,0 +1,32 @@
+#include "render/pdf_bytes.h"
+
+#include "core/translate.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace qbhost {
+
+PdfBytes FileSource(const DocState& state) {
+    PdfBytes source;
+    if (!state.modified)
+        source.path = state.path;
+    return source;
+}
+
+PdfBytes SavedBytes(DocState& state) {
+    return Translate([&] {
+        QPDFWriter writer(*state.qpdf);
+        writer.setOutputMemory();
+        writer.setPreserveEncryption(false);
+        // Streams go through as they are: MuPDF decodes them anyway.
+        writer.setCompressStreams(false);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.write();
+        PdfBytes source;
+        source.bytes = writer.getBufferSharedPointer();
+        return source;
+    });
+}
+
+} // namespace qbhost
