@@ -8,6 +8,7 @@ void RegisterAcroSupportTable();
 void RegisterCosTable();
 void RegisterPDModelTable();
 void RegisterAcroViewTable();
+void RegisterPDSysFontTable();
 void RegisterPageDrawing();
 
 namespace {
@@ -29,7 +30,7 @@ void RegisterHostTables() {
     RegisterAcroViewTable();
     registerPlaceholder<qbapi::PDFEditReadTable>();
     registerPlaceholder<qbapi::PDFEditWriteTable>();
-    registerPlaceholder<qbapi::PDSysFontTable>();
+    RegisterPDSysFontTable();
     registerPlaceholder<qbapi::PagePDEContentTable>();
     registerPlaceholder<qbapi::PDSReadTable>();
     registerPlaceholder<qbapi::PDSWriteTable>();
