@@ -84,10 +84,9 @@ DeviceClip ClipForUpdateRect(const ASFixedMatrix& m, const ASFixedRect* updateRe
     return clip;
 }
 
-void DrawPageContents(PDPage page, HDC dc, const ASFixedMatrix& matrix,
+void DrawPageContents(PDPage page, const qb::SurfaceView& view, const ASFixedMatrix& matrix,
                       const ASFixedRect* updateRect) {
     DocState& state = PageState(page);
-    qb::SurfaceView view = qb::DCSurface(dc);
     if (!view.bits || view.width <= 0 || view.height <= 0)
         Raise(err::kBadParameter);
     ASInt32 index = PageNumber(page);

@@ -17,9 +17,10 @@ struct DeviceClip {
 DeviceClip ClipForUpdateRect(const qbapi::ASFixedMatrix& matrix,
                              const qbapi::ASFixedRect* updateRect, int width, int height);
 
-// Draws page into dc: paper white, then the contents, inside the clip only. Raises HostError.
-void DrawPageContents(qbapi::PDPage page, HDC dc, const qbapi::ASFixedMatrix& matrix,
-                      const qbapi::ASFixedRect* updateRect);
+// Draws page onto a surface: paper white, then the contents, inside the clip only. Raises
+// HostError.
+void DrawPageContents(qbapi::PDPage page, const qb::SurfaceView& view,
+                      const qbapi::ASFixedMatrix& matrix, const qbapi::ASFixedRect* updateRect);
 
 // The "PDModel" table at version 6 (after the version 5 table is registered).
 void RegisterPageDrawing();

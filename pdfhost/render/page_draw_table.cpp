@@ -3,6 +3,8 @@
 #include "core/translate.h"
 #include "render/page_draw.h"
 
+#include "platform/window_surface.h"
+
 namespace qbhost {
 namespace {
 
@@ -11,12 +13,19 @@ using namespace qbapi;
 void drawContentsToWindow(PDPage page, QbWindow* window, QbDeviceContext* dc, ASBool,
                           const ASFixedMatrix* matrix, const ASFixedRect* updateRect,
                           PDDrawCancelProc cancelProc, void* cancelClientData) {
-    (void)window;
-    if (!matrix || !dc)
+    if (!matrix || (!dc && !window))
         Raise(err::kBadParameter);
     if (cancelProc && cancelProc(cancelClientData))
         return;
-    DrawPageContents(page, dc, *matrix, updateRect);
+    if (dc) {
+        DrawPageContents(page, qb::DCSurface(dc), *matrix, updateRect);
+        return;
+    }
+    // A window is drawn through the surface its owner published (any process of this user).
+    qb::WindowSurface surface = qb::WindowSurface::Open(window, nullptr);
+    if (!surface)
+        Raise(err::kBadParameter);
+    DrawPageContents(page, surface.view(), *matrix, updateRect);
 }
 
 } // namespace
