@@ -1,0 +1,45 @@
+#include "host/dispatch.h"
+
+#include "documents/info_commands.h"
+#include "stamping/document_info.h"
+
+#include <iterator>
+
+namespace qbsupport {
+namespace {
+
+// Each command joins this table when its handler is built.
+constexpr CommandEntry kCommands[] = {
+    {1001, "CmdSetInfo", &CmdSetInfo},           {1002, "CmdGetInfo", &CmdGetInfo},
+    {1003, "CmdPageCount", &CmdPageCount},       {1004, "CmdSecurity", &CmdSecurity},
+    {2080, "CmdDocumentInfo", &CmdDocumentInfo},
+};
+
+} // namespace
+
+const CommandEntry* FindCommand(int32_t number) {
+    for (const CommandEntry& entry : kCommands)
+        if (entry.number == number)
+            return &entry;
+    return nullptr;
+}
+
+const CommandEntry* CommandTable(std::size_t* count) {
+    *count = std::size(kCommands);
+    return kCommands;
+}
+
+int32_t DispatchCommand(int32_t command, char* args, int32_t& argLength, ReplyBlock reply) {
+    SetCallError(0);
+    const CommandEntry* entry = FindCommand(command);
+    if (entry == nullptr)
+        return 0;
+    // Handlers do not throw; should one ever do, the request fails instead of the host.
+    try {
+        return entry->handler(args, argLength, reply);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace qbsupport

@@ -1,0 +1,31 @@
+// The plug-in's string table (English and Japanese) and the one routine that reads it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qbsupport {
+
+enum StringId : uint32_t {
+    kStrDisplayName = 1,
+    kStrWindowFailed = 2,
+    kStrAboutMenuTitle = 3, // "%s" stands for the display name
+    kStrReturnToApp = 4,
+    kStrAlternateFont = 5,
+    kStrDefaultFont = 6,
+    kStrCreator = 7, // two "%s": major and minor version
+    kStrMajorVersion = 8,
+    kStrMinorVersion = 9,
+    kStrLanguageCode = 10,
+    kStrFontType = 11,
+    kStrJapaneseCMap = 12,
+    kStrReplyTooLarge = 13,
+};
+
+constexpr std::size_t kResourceTextSize = 512;
+
+// Reads the text of `id` in the user's language, in the host code page, into one shared buffer
+// of 512 bytes and returns it; a missing id reads as empty. The next call overwrites the buffer.
+const char* LoadResourceText(uint32_t id);
+
+} // namespace qbsupport

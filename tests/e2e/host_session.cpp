@@ -1,0 +1,142 @@
+#include "host_session.h"
+
+#include "platform/file_mapping.h"
+#include "platform/runtime_dir.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qbe2e {
+namespace {
+
+constexpr auto kWatchdogLimit = std::chrono::seconds(240);
+
+// Waits for the child up to `tries` times 50 ms; true when it has ended.
+bool Reap(pid_t pid, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+            return true;
+        ::usleep(50 * 1000);
+    }
+    return false;
+}
+
+} // namespace
+
+HostSession::HostSession(const std::vector<std::string>& env) : runtime_(dir_.file("runtime")) {
+    Start(env);
+}
+
+HostSession::~HostSession() {
+    Stop();
+    qb::SetRuntimeDir("");
+}
+
+void HostSession::Start(const std::vector<std::string>& env) {
+    qb::SetRuntimeDir(runtime_);
+    if (!qb::EnsureRuntimeDir().ok()) {
+        problem_ = "no runtime dir";
+        return;
+    }
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.push_back(*e);
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::string log = dir_.file("qbhost.log");
+    host_ = ::fork();
+    if (host_ == 0) {
+        int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        const char* argv[] = {QB_QBHOST,       "--plugins",      QB_PLUGIN_DIR,
+                              "--runtime-dir", runtime_.c_str(), nullptr};
+        ::execve(QB_QBHOST, const_cast<char**>(argv), envp.data());
+        ::_exit(127);
+    }
+    watchdog_ = std::thread([this] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!stopped_.wait_for(lock, kWatchdogLimit, [this] { return done_; }))
+            ::kill(host_, SIGKILL);
+    });
+    for (int i = 0; i < 400; ++i) {
+        if (qb::FindWindow(kPluginWindowClass, nullptr) != nullptr)
+            return;
+        if (::waitpid(host_, nullptr, WNOHANG) == host_) {
+            host_ = -1;
+            problem_ = "qbhost ended: " + qbkit::ReadFile(log);
+            return;
+        }
+        ::usleep(50 * 1000);
+    }
+    problem_ = "the plug-in window did not appear: " + qbkit::ReadFile(log);
+}
+
+void HostSession::Stop() {
+    if (host_ > 0) {
+        Ctl({"quit"});
+        if (!Reap(host_, 200)) {
+            ::kill(host_, SIGKILL);
+            ::waitpid(host_, nullptr, 0);
+        }
+        host_ = -1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_ = true;
+    }
+    stopped_.notify_all();
+    if (watchdog_.joinable())
+        watchdog_.join();
+}
+
+qbkit::ProcessResult HostSession::Call(const std::vector<std::string>& args,
+                                       const std::vector<std::string>& env) const {
+    std::vector<std::string> argv = {QB_QBCALL, "--runtime-dir", runtime_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qbkit::RunProcess(argv, env, 120);
+}
+
+qbkit::ProcessResult HostSession::Ctl(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {QB_QBHOST, "ctl", "--runtime-dir", runtime_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qbkit::RunProcess(argv, {}, 60);
+}
+
+RawCall HostSession::Raw(const std::string& request, std::size_t areaSize, char fill,
+                         bool createArea) const {
+    RawCall call;
+    qb::FileMapping mapping;
+    qb::MappedView view;
+    if (createArea) {
+        std::string error;
+        mapping = qb::FileMapping::Create(kCallAreaName, areaSize, &error);
+        if (!mapping)
+            return call;
+        view = mapping.Map(&error);
+        if (!view)
+            return call;
+        std::memset(view.data(), fill, view.size());
+        std::memcpy(view.data(), request.data(), std::min(request.size(), view.size()));
+    }
+    call.answered = Send(kMsgPluginCall, 0, &call.result);
+    if (view)
+        call.area.assign(reinterpret_cast<const char*>(view.data()), view.size());
+    return call;
+}
+
+bool HostSession::Send(qb::UINT message, qb::WPARAM wParam, qb::LRESULT* result) const {
+    HWND window = qb::FindWindow(kPluginWindowClass, nullptr);
+    return window != nullptr && qb::SendMessageChecked(window, message, wParam, 0, result);
+}
+
+} // namespace qbe2e

@@ -1,0 +1,69 @@
+// One qbhost process with the built plug-in folder and a private runtime dir, for one test.
+// Every wait is bounded: a watchdog kills the host if a test runs too long, which also ends any
+// message still waiting for it.
+#pragma once
+
+#include "testkit/testkit.h"
+
+#include "platform/window.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace qbe2e {
+
+constexpr const char* kPluginWindowClass = "dIDEdavir_PluginWnd";
+constexpr const char* kCallAreaName = "dIDEdavir PlugInCall";
+constexpr qb::UINT kMsgPluginCall = 1324;
+
+struct RawCall {
+    bool answered = false;  // the window took the message
+    qb::LRESULT result = 0; // what message 1324 returned
+    std::string area;       // the whole area afterwards
+};
+
+class HostSession {
+public:
+    // `env` adds environment entries for the host (a locale, for instance).
+    explicit HostSession(const std::vector<std::string>& env = {});
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Empty when the host came up with the plug-in window; else what went wrong.
+    const std::string& problem() const { return problem_; }
+    const std::string& runtimeDir() const { return runtime_; }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+
+    // qbcall --runtime-dir R ARGS..., and qbhost ctl --runtime-dir R ARGS...
+    qbkit::ProcessResult Call(const std::vector<std::string>& args,
+                              const std::vector<std::string>& env = {}) const;
+    qbkit::ProcessResult Ctl(const std::vector<std::string>& args) const;
+
+    // Writes `request` at the start of a fresh call area of `areaSize` bytes (the rest filled
+    // with `fill`), sends message 1324 with wParam 0 and returns the area afterwards. Without
+    // `createArea` no area exists while the message is sent.
+    RawCall Raw(const std::string& request, std::size_t areaSize = 4096, char fill = '\0',
+                bool createArea = true) const;
+    // Sends a message to the plug-in window; false when it did not answer.
+    bool Send(qb::UINT message, qb::WPARAM wParam, qb::LRESULT* result) const;
+
+private:
+    void Start(const std::vector<std::string>& env);
+    void Stop();
+
+    qbkit::TempDir dir_;
+    std::string runtime_;
+    std::string problem_;
+    pid_t host_ = -1;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool done_ = false;
+    std::thread watchdog_;
+};
+
+} // namespace qbe2e

@@ -1,0 +1,192 @@
+// The request cycle in one process: a real named mapping, and dispatchers that record what the
+// command saw and did.
+#include "host/call_channel.h"
+#include "host/dispatch.h"
+#include "testkit/testkit.h"
+
+#include "platform/file_mapping.h"
+#include "platform/runtime_dir.h"
+#include "platform/sinks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace qbsupport;
+
+namespace {
+
+struct Seen {
+    int calls = 0;
+    int32_t command = 0;
+    std::string args; // including the NUL the channel adds after the block
+    std::size_t replySize = 0;
+    std::vector<std::string> progress;
+    std::vector<int> progressResults;
+    bool cancelled = false;
+    int32_t callErrorAtStart = -1;
+};
+Seen gSeen;
+std::vector<int> gPercents;
+int32_t gResult = 1;
+
+int32_t Recording(int32_t command, char* args, int32_t& argLength, ReplyBlock reply) {
+    ++gSeen.calls;
+    gSeen.command = command;
+    gSeen.args.assign(args, static_cast<std::size_t>(argLength) + 1);
+    gSeen.replySize = reply.size;
+    gSeen.callErrorAtStart = GetCallError();
+    gSeen.cancelled = IsCallCancelled();
+    const char* area = reply.data - kReplyBlockOffset;
+    for (int percent : gPercents) {
+        gSeen.progressResults.push_back(ReportCallProgress(percent));
+        gSeen.progress.emplace_back(area + kProgressOffset);
+    }
+    std::memcpy(reply.data, "reply", 5);
+    return gResult;
+}
+
+class CallChannel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qb::SetRuntimeDir(dir.file("runtime"));
+        ASSERT_TRUE(qb::EnsureRuntimeDir().ok());
+        gSeen = Seen();
+        gPercents.clear();
+        gResult = 1;
+        SetCallError(0);
+    }
+    void TearDown() override { qb::SetRuntimeDir(""); }
+
+    // Creates the area with `bytes` at its start.
+    void Write(const std::string& bytes, std::size_t size = 4096) {
+        // Close the previous area first: its creator removes the name when it goes.
+        view = qb::MappedView();
+        mapping = qb::FileMapping();
+        std::string error;
+        mapping = qb::FileMapping::Create(kCallAreaName, size, &error);
+        ASSERT_TRUE(mapping) << error;
+        view = mapping.Map(&error);
+        ASSERT_TRUE(view) << error;
+        std::memcpy(view.data(), bytes.data(), bytes.size());
+    }
+    std::string Area(std::size_t n) const {
+        return std::string(reinterpret_cast<const char*>(view.data()), n);
+    }
+    int Call(Dispatcher dispatch = &Recording) { return CarryOutRequest(lock, dispatch); }
+
+    qbkit::TempDir dir;
+    qb::FileMapping mapping;
+    qb::MappedView view;
+    std::recursive_mutex lock;
+};
+
+std::string Request(const std::string& header, const std::string& args) {
+    return header + std::string(1, '\0') + args;
+}
+
+} // namespace
+
+TEST_F(CallChannel, CarriesOutARequestAndWritesTheReplyHeader) {
+    Write(Request("ACROBAT-PLUGIN-CALL:40:1003", std::string("/tmp/x.pdf\0", 11) + "\0"));
+    EXPECT_EQ(Call(), 1);
+    EXPECT_EQ(gSeen.calls, 1);
+    EXPECT_EQ(gSeen.command, 1003);
+    EXPECT_EQ(gSeen.args, std::string("/tmp/x.pdf\0\0\0", 13));
+    EXPECT_EQ(gSeen.replySize, 4096u - 38u);
+    EXPECT_EQ(Area(38), std::string("ACROBAT-PLUGIN-CALL:RET_OK:        12\0", 38));
+    EXPECT_EQ(Area(43).substr(38), "reply");
+
+    gResult = 0;
+    EXPECT_EQ(Call(), 0) << "the area now holds a reply, not a request";
+    Write(Request("ACROBAT-PLUGIN-CALL:31:77", "abc"));
+    EXPECT_EQ(Call(), 1);
+    EXPECT_EQ(Area(38), std::string("ACROBAT-PLUGIN-CALL:RET_NG:         5\0", 38));
+}
+
+TEST_F(CallChannel, RefusedRequestsLeaveTheAreaAsItWas) {
+    const struct {
+        std::string request;
+        std::size_t areaSize;
+    } rows[] = {
+        {Request("ACROBAT-PLUGIN-CALL:0:1003", "x"), 4096},
+        {Request("ACROBAT-PLUGIN-CALL:40:0", "x"), 4096},
+        {Request("ACROBAT-PLUGIN-CALL:40", "x"), 4096},
+        {Request("ACROBAT-PLUGIN-CALL:40:1003:5", "x"), 4096},
+        {Request("acrobat-plugin-call:40:1003", "x"), 4096},
+        // The size is the application's word; the area's real size wins.
+        {Request("ACROBAT-PLUGIN-CALL:5000:1003", "x"), 4096},
+        // Too small for the reply header and a cleared reply.
+        {Request("ACROBAT-PLUGIN-CALL:40:1003", "x"), 550},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.request.c_str());
+        Write(row.request, row.areaSize);
+        EXPECT_EQ(Call(), 0);
+        EXPECT_EQ(Area(row.request.size()), row.request);
+        EXPECT_EQ(gSeen.calls, 0);
+    }
+    Write(Request("ACROBAT-PLUGIN-CALL:40:1003", "x"), 551);
+    EXPECT_EQ(Call(), 1);
+}
+
+TEST_F(CallChannel, NoMappingIsRefusedAndTheLockIsReleased) {
+    EXPECT_EQ(Call(), 0);
+    EXPECT_TRUE(lock.try_lock());
+    lock.unlock();
+    Write(Request("ACROBAT-PLUGIN-CALL:30:1003", "a"));
+    EXPECT_EQ(Call(), 1);
+}
+
+TEST_F(CallChannel, ProgressTextAndCancelMarker) {
+    gPercents = {0, 99, 100, 150, -5, 7};
+    qb::CaptureSinks sinks;
+    Write(Request("ACROBAT-PLUGIN-CALL:30:2055", "a"));
+    EXPECT_EQ(Call(), 1);
+    EXPECT_EQ(gSeen.progress,
+              (std::vector<std::string>{"\n%0", "\n%99", "\nFIN", "\nFIN", "\n%0", "\n%7"}));
+    EXPECT_EQ(gSeen.progressResults, (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(sinks.debugLines().size(), 6u);
+    EXPECT_FALSE(gSeen.cancelled);
+    // Outside a request nothing is written and nothing is cancelled.
+    EXPECT_EQ(ReportCallProgress(50), 0);
+    EXPECT_FALSE(IsCallCancelled());
+
+    std::string cancelled = Request("ACROBAT-PLUGIN-CALL:30:2055", "a");
+    Write(cancelled);
+    std::memcpy(view.data(), kCancelMarker, kCancelMarkerLength);
+    // The marker overwrote the header's first field: such a request is refused.
+    EXPECT_EQ(Call(), 0);
+}
+
+int32_t CancelAware(int32_t, char*, int32_t&, ReplyBlock reply) {
+    std::memcpy(reply.data - kReplyBlockOffset, kCancelMarker, kCancelMarkerLength);
+    return IsCallCancelled() ? 0 : 1;
+}
+
+TEST_F(CallChannel, CancelMarkerWrittenDuringTheCommandIsSeen) {
+    Write(Request("ACROBAT-PLUGIN-CALL:30:2055", "a"));
+    EXPECT_EQ(Call(&CancelAware), 1);
+    EXPECT_EQ(Area(38), std::string("ACROBAT-PLUGIN-CALL:RET_NG:         2\0", 38));
+}
+
+int32_t SetsBusy(int32_t, char*, int32_t&, ReplyBlock) {
+    SetCallError(ERR_VIEWER_BUSY);
+    return 0;
+}
+
+TEST_F(CallChannel, CallErrorLastsUntilTheNextDispatch) {
+    Write(Request("ACROBAT-PLUGIN-CALL:30:2054", "a"));
+    EXPECT_EQ(Call(&SetsBusy), 1);
+    EXPECT_EQ(GetCallError(), ERR_VIEWER_BUSY);
+    // A refused request does not touch it.
+    Write(Request("ACROBAT-PLUGIN-CALL:0:2054", "a"));
+    EXPECT_EQ(Call(&DispatchCommand), 0);
+    EXPECT_EQ(GetCallError(), ERR_VIEWER_BUSY);
+    // The dispatcher resets it before any command, known or not.
+    Write(Request("ACROBAT-PLUGIN-CALL:30:1005", "a"));
+    EXPECT_EQ(Call(&DispatchCommand), 1);
+    EXPECT_EQ(GetCallError(), 0);
+}
