@@ -135,6 +135,35 @@ TEST_F(Lifecycle, EveryTableIsRequiredEvenUnusedOnes) {
     }
 }
 
+std::vector<std::pair<std::string, ASUns32>> gAsked;
+
+const void* RecordingGetTable(ASAtom name, ASUns32 version) {
+    const char* text = CoreTableInstance().atomGetString(name);
+    gAsked.emplace_back(text ? text : "", version);
+    return CoreTableInstance().getTable(name, version);
+}
+
+TEST_F(Lifecycle, TablesAreAskedForOnceEachInOrder) {
+    CoreTable core = CoreTableInstance();
+    core.getTable = &RecordingGetTable;
+    gAsked.clear();
+    SetupData setup{kSetupDataVersion, nullptr, &core, nullptr};
+    ASSERT_TRUE(qbsupport::SetupCallback(kHandshakeVersion, &setup));
+    const std::vector<std::pair<std::string, ASUns32>> expected = {
+        {"AcroSupport", 0x50000},      {"Cos", 0x50000},         {"PDModel", 0x50000},
+        {"PDFEditWrite", 0x50000},     {"PDFEditRead", 0x50000}, {"PDSysFont", 0x40000},
+        {"PagePDEContent", 0x40000},   {"AcroView", 0x50000},    {"PDSWrite", 0x50000},
+        {"PDSRead", 0x50000},          {"Win", 0x50000},         {"ASExtra", 0x50000},
+        {"AcroViewSweetPea", 0x50000}, {"PDMetadata", 0x50000}};
+    EXPECT_EQ(gAsked, expected);
+    // Setup refuses records of another version.
+    SetupData old{0x10000, nullptr, &core, nullptr};
+    EXPECT_FALSE(qbsupport::SetupCallback(kHandshakeVersion, &old));
+    // Put the real core back for the commands of other tests.
+    SetupData real{kSetupDataVersion, nullptr, &CoreTableInstance(), nullptr};
+    ASSERT_TRUE(qbsupport::SetupCallback(kHandshakeVersion, &real));
+}
+
 TEST_F(Lifecycle, AnotherMakerPluginsMenuGetsOnlyOurItem) {
     AVMenubar bar = view->appGetMenubar();
     AVMenu about = view->menubarAcquireMenuByName(bar, kAboutExtensionsMenu);
