@@ -15,6 +15,9 @@ constexpr intptr_t kBackgroundBrush = 5;
 constexpr int kWindowWidth = 400;
 constexpr int kWindowHeight = 250;
 
+// Set when the class is ours to withdraw.
+bool gClassRegistered = false;
+
 qb::LRESULT OnPluginCall(HWND hwnd, qb::WPARAM wParam, qb::LPARAM lParam) {
     if (wParam == 0) {
         SupportPlugIn* plugin = CurrentSupportPlugIn();
@@ -62,7 +65,8 @@ HWND CreatePluginWindow(void* instance, HWND owner) {
     windowClass.hInstance = instance;
     windowClass.hbrBackground = kBackgroundBrush;
     windowClass.lpszClassName = kPluginWindowClass;
-    qb::RegisterClass(windowClass);
+    if (!gClassRegistered)
+        gClassRegistered = qb::RegisterClass(windowClass);
     return qb::CreateWindowEx(qb::WS_EX_CLIENTEDGE | qb::WS_EX_ACCEPTFILES, kPluginWindowClass,
                               kPluginWindowTitle, qb::WS_OVERLAPPEDWINDOW, qb::CW_USEDEFAULT,
                               qb::CW_USEDEFAULT, kWindowWidth, kWindowHeight, owner, nullptr,
@@ -72,7 +76,8 @@ HWND CreatePluginWindow(void* instance, HWND owner) {
 void DestroyPluginWindow(HWND window) {
     if (window != nullptr)
         qb::DestroyWindow(window);
-    qb::UnregisterClass(kPluginWindowClass);
+    if (gClassRegistered && qb::UnregisterClass(kPluginWindowClass))
+        gClassRegistered = false;
 }
 
 } // namespace qbsupport

@@ -110,6 +110,27 @@ TEST_F(Lifecycle, LoadsWithItsWindowAndAboutEntry) {
     EXPECT_EQ(Viewer().describeMenus().find("KORV:Farcast_About"), std::string::npos);
 }
 
+qb::LRESULT RefusesCreation(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::LPARAM lParam) {
+    return message == qb::WM_CREATE ? -1 : qb::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(Lifecycle, NoWindowNoPlugIn) {
+    // Someone else holds the class, and its windows cannot be created.
+    qb::WNDCLASS taken;
+    taken.lpfnWndProc = &RefusesCreation;
+    taken.lpszClassName = "dIDEdavir_PluginWnd";
+    ASSERT_TRUE(qb::RegisterClass(taken));
+    PluginLoader loader(nullptr);
+    auto reports = loader.loadFolder(plugins);
+    EXPECT_TRUE(qb::UnregisterClass("dIDEdavir_PluginWnd")) << "a class not ours is left alone";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].loaded);
+    EXPECT_EQ(reports[0].reason, "failed to initialise");
+    ASSERT_EQ(Viewer().alerts().size(), 1u);
+    EXPECT_EQ(Viewer().alerts()[0].message, "Failed to [Plugin Function Call]");
+    EXPECT_EQ(Viewer().describeMenus().find("KORV:Farcast_About"), std::string::npos);
+}
+
 TEST_F(Lifecycle, JapaneseTitles) {
     qb::SetUserLanguage(qb::kLangJapanese);
     PluginLoader loader(nullptr);
