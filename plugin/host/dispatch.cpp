@@ -1,6 +1,11 @@
 #include "host/dispatch.h"
 
+#include "documents/image_import.h"
 #include "documents/info_commands.h"
+#include "pages/font_list.h"
+#include "documents/page_image_files.h"
+#include "documents/render_commands.h"
+#include "pages/page_queries.h"
 #include "stamping/document_info.h"
 
 #include <iterator>
@@ -10,9 +15,23 @@ namespace {
 
 // Each command joins this table when its handler is built.
 constexpr CommandEntry kCommands[] = {
-    {1001, "CmdSetInfo", &CmdSetInfo},           {1002, "CmdGetInfo", &CmdGetInfo},
-    {1003, "CmdPageCount", &CmdPageCount},       {1004, "CmdSecurity", &CmdSecurity},
-    {2080, "CmdDocumentInfo", &CmdDocumentInfo},
+    {1001, "CmdSetInfo", &CmdSetInfo},
+    {1002, "CmdGetInfo", &CmdGetInfo},
+    {1003, "CmdPageCount", &CmdPageCount},
+    {1004, "CmdSecurity", &CmdSecurity},
+    {2056, "CmdWriteFontList", &CmdWriteFontList}, {2080, "CmdDocumentInfo", &CmdDocumentInfo},
+    {1051, "CmdThumbnail", &CmdThumbnail},
+    {2201, "CmdRenderView", &CmdRenderView},
+    {2051, "CmdRenderToFile", &CmdRenderToFile},
+    {1052, "CmdGetPageRotation", &CmdGetPageRotation},
+    {2063, "CmdGetPageRotationShort", &CmdGetPageRotationShort},
+    {1053, "CmdGetPageSize", &CmdGetPageSize},
+    {2064, "CmdGetCropBox", &CmdGetCropBox},
+    {2065, "CmdGetMediaBox", &CmdGetMediaBox},
+    {1054, "CmdDrawPage", &CmdDrawPage},
+    {2066, "CmdSetPageRotation", &CmdSetPageRotation},
+    {2067, "CmdDeletePage", &CmdDeletePage},
+    {2055, "CmdImageToPdf", &CmdImageToPdf},
 };
 
 } // namespace

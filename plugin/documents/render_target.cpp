@@ -1,0 +1,81 @@
+#include "documents/render_target.h"
+
+#include "host/host_services.h"
+#include "platform/dib.h"
+
+namespace qbsupport {
+
+using namespace qbapi;
+
+RenderTarget::~RenderTarget() {
+    if (dc_ && previous_)
+        qb::SelectObject(dc_, previous_);
+    if (bitmap_)
+        qb::DeleteObject(bitmap_);
+    if (dc_)
+        qb::DeleteDC(dc_);
+}
+
+bool RenderTarget::Create(int32_t width, int32_t height) {
+    if (dc_ || width <= 0 || height <= 0)
+        return false;
+    qb::BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = qb::BI_RGB;
+    dc_ = qb::CreateCompatibleDC(nullptr);
+    if (!dc_)
+        return false;
+    void* bits = nullptr;
+    bitmap_ = qb::CreateDIBSection(dc_, &header, qb::DIB_RGB_COLORS, &bits);
+    if (!bitmap_)
+        return false;
+    previous_ = qb::SelectObject(dc_, bitmap_);
+    return previous_ != nullptr;
+}
+
+HBITMAP RenderTarget::TakeBitmap() {
+    if (dc_ && previous_)
+        qb::SelectObject(dc_, previous_);
+    previous_ = nullptr;
+    HBITMAP bitmap = bitmap_;
+    bitmap_ = nullptr;
+    return bitmap;
+}
+
+AcquiredPage::AcquiredPage(PDDoc doc, ASInt32 index)
+    : page_(Host().model->docAcquirePage(doc, index)) {}
+
+AcquiredPage& AcquiredPage::operator=(AcquiredPage&& other) noexcept {
+    if (this != &other) {
+        Release();
+        page_ = other.page_;
+        other.page_ = nullptr;
+    }
+    return *this;
+}
+
+void AcquiredPage::Release() {
+    if (!page_)
+        return;
+    PDPage page = page_;
+    page_ = nullptr;
+    ErrorCode ignored = guarded([&] { Host().model->pageRelease(page); });
+    (void)ignored;
+}
+
+void DrawPageThroughHost(PDPage page, QbWindow* window, HDC dc, const ASFixedMatrix& matrix,
+                         const ASFixedRect* updateRect) {
+    const CoreTable& core = *Host().core;
+    const PDModelDrawTable* draw = getTable<PDModelDrawTable>(core);
+    if (!draw) {
+        core.raise(err::kNotImplemented);
+        return;
+    }
+    draw->pageDrawContentsToWindow(page, window, dc, false, &matrix, updateRect, nullptr, nullptr);
+}
+
+} // namespace qbsupport

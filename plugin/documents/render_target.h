@@ -1,0 +1,58 @@
+// The render target of the page commands (a memory device context holding a 24-bit bottom-up
+// DIB section), the page handle they draw, and drawing through the host.
+#pragma once
+
+#include "pdfhost/api/page_draw.h"
+#include "platform/device_context.h"
+
+namespace qbsupport {
+
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // A width x height surface; false (and nothing held) for sizes the system refuses.
+    bool Create(int32_t width, int32_t height);
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+    // Takes the bitmap out of the context; the caller deletes it (DeleteObject).
+    HBITMAP TakeBitmap();
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HBITMAP previous_ = nullptr;
+};
+
+// Owns a bitmap taken out of its context.
+struct BitmapDeleter {
+    void operator()(QbBitmap* bitmap) const { qb::DeleteObject(bitmap); }
+};
+
+// A page acquired by index, released when the owner goes (errors while releasing are dropped).
+class AcquiredPage {
+public:
+    AcquiredPage() = default;
+    // Raises the host's error (page out of range).
+    AcquiredPage(qbapi::PDDoc doc, qbapi::ASInt32 index);
+    ~AcquiredPage() { Release(); }
+    AcquiredPage(AcquiredPage&& other) noexcept : page_(other.page_) { other.page_ = nullptr; }
+    AcquiredPage& operator=(AcquiredPage&& other) noexcept;
+    AcquiredPage(const AcquiredPage&) = delete;
+    AcquiredPage& operator=(const AcquiredPage&) = delete;
+    qbapi::PDPage get() const { return page_; }
+    void Release();
+
+private:
+    qbapi::PDPage page_ = nullptr;
+};
+
+// Draws the page's contents into dc, or into window's surface when dc is null, through the
+// host; raises the host's error (also when the host offers no drawing).
+void DrawPageThroughHost(qbapi::PDPage page, QbWindow* window, HDC dc,
+                         const qbapi::ASFixedMatrix& matrix, const qbapi::ASFixedRect* updateRect);
+
+} // namespace qbsupport

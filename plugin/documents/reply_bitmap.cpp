@@ -1,0 +1,49 @@
+#include "documents/reply_bitmap.h"
+
+#include "host/reply_helpers.h"
+#include "platform/dib.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qbsupport {
+
+std::size_t ReplyBitmapBytes(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return 0;
+    return sizeof(qb::BITMAPINFOHEADER) + qb::DibRowStride(width, 24) * std::size_t(height);
+}
+
+bool CheckReplyRoom(ReplyBlock reply, std::size_t needed) {
+    if (reply.fits(needed))
+        return true;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The reply needs %zu bytes but the call area leaves room for %zu.", needed,
+                  reply.size);
+    ClearReply(reply);
+    PutText(reply, text);
+    return false;
+}
+
+bool WriteReplyBitmap(HBITMAP bitmap, ReplyBlock reply) {
+    qb::SurfaceView view = qb::BitmapSurface(bitmap);
+    std::size_t needed = ReplyBitmapBytes(view.width, view.height);
+    if (needed == 0 || view.stride != qb::DibRowStride(view.width, 24) ||
+        !CheckReplyRoom(reply, needed))
+        return false;
+    qb::BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = view.width;
+    header.biHeight = view.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = qb::BI_RGB;
+    header.biSizeImage = static_cast<uint32_t>(view.stride * std::size_t(view.height));
+    std::memcpy(reply.data, &header, sizeof header);
+    // The surface's rows are the DIB's rows: one copy, in the order they are stored.
+    std::memcpy(reply.data + sizeof header, view.bits, header.biSizeImage);
+    return true;
+}
+
+} // namespace qbsupport
