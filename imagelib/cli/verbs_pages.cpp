@@ -3,6 +3,7 @@
 #include "verbs.h"
 
 #include "platform/dib.h"
+#include "platform/file_io.h"
 
 #include <cstdio>
 #include <memory>
@@ -39,12 +40,8 @@ int runBps(const std::vector<std::string>& args, const Options&) {
     return bits >= 0 ? kSuccess : kFailure;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 bool isJpeg(const std::string& path) {
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    qb::StdioFile file(std::fopen(path.c_str(), "rb"));
     unsigned char magic[2] = {0, 0};
     return file && std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 0xff && magic[1] == 0xd8;
 }
@@ -62,7 +59,7 @@ bool writeBmp(HGLOBAL dib, const std::string& path) {
     qb::BITMAPFILEHEADER fileHeader{
         0x4d42, static_cast<uint32_t>(sizeof fileHeader + dibBytes), 0, 0,
         static_cast<uint32_t>(sizeof fileHeader + qb::DibPixelOffset(*header))};
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    qb::StdioFile file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
     bool written = std::fwrite(&fileHeader, sizeof fileHeader, 1, file.get()) == 1 &&

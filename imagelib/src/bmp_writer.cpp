@@ -1,10 +1,9 @@
 #include "bmp_writer.h"
 #include "output_file.h"
-#include "unique_fd.h"
 
 #include "platform/dib.h"
+#include "platform/file_io.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,19 +19,6 @@ void put16(uint8_t* at, uint32_t value) {
 void put32(uint8_t* at, uint32_t value) {
     put16(at, value & 0xFFFF);
     put16(at + 2, value >> 16);
-}
-
-bool writeAll(int fd, const uint8_t* data, size_t bytes) {
-    while (bytes > 0) {
-        ssize_t written = ::write(fd, data, bytes);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        bytes -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -57,12 +43,12 @@ int WriteBmpFile(HGLOBAL dib, const char* path) {
     put32(fileHeader + 2, static_cast<uint32_t>(blockBytes + 14));
     put32(fileHeader + 10, static_cast<uint32_t>(14 + qb::DibPixelOffset(header)));
 
-    UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    qb::UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0)
         return 0;
     RemoveUnlessKept written(path);
-    if (!writeAll(fd.get(), fileHeader, sizeof fileHeader) ||
-        !writeAll(fd.get(), lock.bytes(), blockBytes) || !fd.close())
+    if (!qb::WriteAll(fd.get(), fileHeader, sizeof fileHeader) ||
+        !qb::WriteAll(fd.get(), lock.bytes(), blockBytes) || !fd.close())
         return 0;
     written.keep();
     return 1;

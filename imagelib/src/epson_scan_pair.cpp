@@ -32,25 +32,12 @@ bool readAt(int fd, uint8_t* data, size_t bytes, uint64_t offset) {
     return true;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t bytes) {
-    while (bytes > 0) {
-        ssize_t written = ::write(fd, data, bytes);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        bytes -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Streams the page through a small buffer: the page size never decides an allocation.
 bool copyRange(int from, int to, uint64_t offset, uint64_t bytes) {
     uint8_t chunk[kCopyChunk];
     while (bytes > 0) {
         size_t n = bytes < kCopyChunk ? static_cast<size_t>(bytes) : kCopyChunk;
-        if (!readAt(from, chunk, n, offset) || !writeAll(to, chunk, n))
+        if (!readAt(from, chunk, n, offset) || !qb::WriteAll(to, chunk, n))
             return false;
         offset += n;
         bytes -= n;
@@ -88,7 +75,7 @@ EpsonPageOffsets EpsonCompanion::offsets(int number) const {
 }
 
 std::optional<EpsonPages> EpsonPages::Open(const char* path) {
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    qb::UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
     struct stat info;
     if (!fd || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;

@@ -3,8 +3,7 @@
 // multi-page file's real size before anything is read.
 #pragma once
 
-#include "unique_fd.h"
-
+#include "platform/file_io.h"
 #include "platform/profile.h"
 #include "platform/temp_file.h"
 
@@ -45,8 +44,8 @@ public:
     int fd() const { return fd_.get(); }
 
 private:
-    EpsonPages(UniqueFd fd, uint64_t size) : fd_(std::move(fd)), size_(size) {}
-    UniqueFd fd_;
+    EpsonPages(qb::UniqueFd fd, uint64_t size) : fd_(std::move(fd)), size_(size) {}
+    qb::UniqueFd fd_;
     uint64_t size_;
 };
 

@@ -3,6 +3,7 @@
 #include "jpeg_append.h"
 #include "page_loading.h"
 
+#include "platform/file_io.h"
 #include "platform/sinks.h"
 
 #include <csetjmp>
@@ -148,16 +149,12 @@ bool encode(AppendJob* job) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 int AppendJpegPage(TIFF* out, const char* path, PlexiProgress* progress) {
     if (!out || !path)
         return 0;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    qb::StdioFile file(std::fopen(path, "rb"));
     if (!file)
         return 0;
     std::unique_ptr<AppendJob> job(new (std::nothrow) AppendJob);

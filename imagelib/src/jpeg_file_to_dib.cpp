@@ -4,6 +4,7 @@
 #include "page_loading.h"
 
 #include "platform/dib.h"
+#include "platform/file_io.h"
 #include "platform/sinks.h"
 
 #include <csetjmp>
@@ -175,17 +176,13 @@ bool decode(JpegJob* job) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 HGLOBAL JpegFileToDib(const char* path, PlexiProgress* progress) {
     PlexiProgress* record = AcceptPreparedSlice(progress);
     if (!path)
         return nullptr;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
+    qb::StdioFile file(std::fopen(path, "rb"));
     if (!file)
         return nullptr;
     std::unique_ptr<JpegJob> job(new (std::nothrow) JpegJob);

@@ -1,6 +1,7 @@
 #include "platform/exclusive_open.h"
 
 #include "platform/file_attributes.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <csignal>
@@ -19,21 +20,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool isNumber(const char* name) {
     if (!*name)
@@ -106,7 +92,7 @@ bool CanOpenExclusive(const std::string& path) {
     auto attributes = GetFileAttributes(path);
     if (!attributes || (*attributes & FILE_ATTRIBUTE_READONLY))
         return false;
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0)
         return false;
     struct stat st;

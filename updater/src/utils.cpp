@@ -4,10 +4,12 @@
 
 #include "platform/exclusive_open.h"
 #include "platform/file_attributes.h"
+#include "platform/file_io.h"
 #include "platform/pe_version.h"
 #include "platform/process_list.h"
 #include "platform/shell.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
@@ -24,23 +26,6 @@ std::string lower(std::string text) {
     return text;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { close(); }
-    int get() const { return fd_; }
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool copyBytes(int from, int to) {
     char buffer[65536];
     for (;;) {
@@ -52,14 +37,8 @@ bool copyBytes(int from, int to) {
                 continue;
             return false;
         }
-        for (ssize_t done = 0; done < got;) {
-            ssize_t put = ::write(to, buffer + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return false;
-            done += put;
-        }
+        if (!qb::WriteAll(to, buffer, static_cast<size_t>(got)))
+            return false;
     }
 }
 
@@ -102,12 +81,12 @@ bool CopyFileKeepingTime(const std::string& source, const std::string& target) {
     auto attributes = qb::GetFileAttributes(target);
     if (attributes && (*attributes & (qb::FILE_ATTRIBUTE_READONLY | qb::FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    qb::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     const std::string temporary = target + ".qbupdate-new";
-    FileDescriptor out(
+    qb::UniqueFd out(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (out.get() < 0)
         return false;

@@ -1,10 +1,14 @@
-// Owner of a POSIX file descriptor.
+// Owners of open files, a descriptor or a stdio stream, and a write that does not stop short.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 
-namespace plexi {
+namespace qb {
 
+// Owner of a POSIX file descriptor.
 class UniqueFd {
 public:
     explicit UniqueFd(int fd = -1) : fd_(fd) {}
@@ -26,4 +30,13 @@ private:
     int fd_;
 };
 
-} // namespace plexi
+struct StdioCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using StdioFile = std::unique_ptr<std::FILE, StdioCloser>;
+
+// Writes all `bytes` with write(2), again after interruptions; false on an error or a write
+// that makes no progress.
+bool WriteAll(int fd, const void* data, std::size_t bytes);
+
+} // namespace qb
