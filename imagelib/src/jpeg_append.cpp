@@ -1,82 +1,37 @@
 // A JPEG file as a JPEG-compressed TIFF page. libjpeg reports fatal errors by jumping back to
 // encode(); no frame between the jump and its target owns anything with a destructor.
 #include "jpeg_append.h"
-#include "page_loading.h"
+#include "jpeg_hooks.h"
 
 #include "platform/file_io.h"
 #include "platform/sinks.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
+#include <jerror.h>
 #include <memory>
 #include <new>
-// clang-format off
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
 
 namespace plexi {
 namespace {
 
-constexpr int kCancelMessageCode = 42;
 constexpr int kJpegQuality = 75;
-
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    bool truncated;
-};
-
-struct ProgressMonitor {
-    jpeg_progress_mgr pub;
-    PlexiProgress* record;
-    int lastPercent;
-};
 
 // Plain data only, kept in the caller's frame so that it is intact after a jump.
 struct AppendJob {
     jpeg_decompress_struct decoder;
-    ErrorManager errors;
-    ProgressMonitor monitor;
+    JpegErrorManager errors;
+    JpegProgressMonitor monitor;
     FILE* file;
     TIFF* out;
+    PlexiProgress* record;
 };
-
-[[noreturn]] void errorExit(j_common_ptr decoder) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(decoder->err)->jump, 1);
-}
-
-void silentOutput(j_common_ptr) {}
 
 // libjpeg pads a file that ends early with grey rows and calls it a warning; such a page is
 // damaged and must not be stored as if it were whole.
 void noteWarnings(j_common_ptr decoder, int level) {
-    auto* errors = reinterpret_cast<ErrorManager*>(decoder->err);
+    auto* errors = reinterpret_cast<JpegErrorManager*>(decoder->err);
     if (level < 0 && errors->pub.msg_code == JWRN_JPEG_EOF)
         errors->truncated = true;
-}
-
-void monitorProgress(j_common_ptr decoder) {
-    auto* monitor = reinterpret_cast<ProgressMonitor*>(decoder->progress);
-    const jpeg_progress_mgr& p = monitor->pub;
-    int64_t whole = int64_t(p.pass_limit) * p.total_passes;
-    if (whole <= 0)
-        return;
-    int percent = static_cast<int>((int64_t(p.pass_limit) * p.completed_passes + p.pass_counter) *
-                                   100 / whole);
-    if (percent == monitor->lastPercent)
-        return;
-    monitor->lastPercent = percent;
-    PlexiProgress* record = monitor->record;
-    if (!record)
-        return;
-    uint32_t value = static_cast<uint32_t>(record->base) + uint32_t(percent) * record->span / 100;
-    if (!ReportProgress(record, value)) {
-        decoder->err->msg_code = kCancelMessageCode;
-        decoder->err->msg_parm.i[0] = decoder->global_state;
-        decoder->err->error_exit(decoder);
-    }
 }
 
 // The tags every JPEG page gets, in this order; the strings are the ones the product has always
@@ -111,18 +66,14 @@ bool setPageTags(TIFF* out, j_decompress_ptr d) {
 // True when every row was written; false (decoder released) on any failure.
 bool encode(AppendJob* job) {
     j_decompress_ptr decoder = &job->decoder;
-    decoder->err = jpeg_std_error(&job->errors.pub);
-    job->errors.pub.error_exit = errorExit;
-    job->errors.pub.output_message = silentOutput;
+    UseJpegErrorManager(decoder, &job->errors);
     job->errors.pub.emit_message = noteWarnings;
     if (setjmp(job->errors.jump)) {
         jpeg_destroy_decompress(decoder);
         return false;
     }
     jpeg_create_decompress(decoder);
-    job->monitor.pub.progress_monitor = monitorProgress;
-    job->monitor.lastPercent = -1;
-    decoder->progress = &job->monitor.pub;
+    UseJpegProgressMonitor(decoder, &job->monitor, job->record);
     jpeg_stdio_src(decoder, job->file);
     jpeg_read_header(decoder, TRUE);
     // Colour pages are stored R,G,B: ask the decoder for that order directly.
@@ -132,7 +83,7 @@ bool encode(AppendJob* job) {
     int components = decoder->out_color_components;
     // Four-component (CMYK) files have no page form here; refuse rather than write garbage.
     if ((components != 1 && components != 3) || !setPageTags(job->out, decoder))
-        errorExit(reinterpret_cast<j_common_ptr>(decoder));
+        JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     JSAMPARRAY row =
         (*decoder->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(decoder), JPOOL_IMAGE,
                                       decoder->output_width * components, 1);
@@ -140,10 +91,10 @@ bool encode(AppendJob* job) {
         uint32_t r = decoder->output_scanline;
         if (jpeg_read_scanlines(decoder, row, 1) != 1 ||
             TIFFWriteScanline(job->out, row[0], r, 0) < 0)
-            errorExit(reinterpret_cast<j_common_ptr>(decoder));
+            JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     }
     if (job->errors.truncated)
-        errorExit(reinterpret_cast<j_common_ptr>(decoder));
+        JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     jpeg_finish_decompress(decoder);
     jpeg_destroy_decompress(decoder);
     return true;
@@ -163,7 +114,7 @@ int AppendJpegPage(TIFF* out, const char* path, PlexiProgress* progress) {
     std::memset(job.get(), 0, sizeof(AppendJob));
     job->file = file.get();
     job->out = out;
-    job->monitor.record = progress;
+    job->record = progress;
     bool encoded = encode(job.get());
     qb::OutputDebugString("end_progress_monitor\n");
     return encoded ? 1 : 0;

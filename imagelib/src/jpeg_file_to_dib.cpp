@@ -1,76 +1,32 @@
 // JPEG file -> DIB (8-bit grey, or 24-bit B,G,R). libjpeg reports fatal errors by jumping back
 // to decode(); nothing between the jump and its target owns resources that need destructors:
 // the decoder, the DIB and the file are released explicitly or by the caller of decode().
+#include "jpeg_hooks.h"
 #include "page_loading.h"
 
 #include "platform/dib.h"
 #include "platform/file_io.h"
 #include "platform/sinks.h"
 
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-// clang-format off
-#include <jpeglib.h>
-// clang-format on
 
 namespace plexi {
 namespace {
 
 // The decoder refuses images whose whole-image buffers would pass this.
 constexpr uint64_t kMaxDecodeBytes = uint64_t(1) << 30;
-constexpr int kCancelMessageCode = 42;
-
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-};
-
-struct ProgressMonitor {
-    jpeg_progress_mgr pub;
-    PlexiProgress* record;
-    int lastPercent;
-};
 
 // Plain data only: it survives the jump unchanged because it lives in the caller's frame.
 struct JpegJob {
     jpeg_decompress_struct decoder;
-    ErrorManager errors;
-    ProgressMonitor monitor;
+    JpegErrorManager errors;
+    JpegProgressMonitor monitor;
     HGLOBAL dib;
     FILE* file;
     PlexiProgress* record;
 };
-
-[[noreturn]] void errorExit(j_common_ptr decoder) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(decoder->err)->jump, 1);
-}
-
-void silentOutput(j_common_ptr) {}
-
-void monitorProgress(j_common_ptr decoder) {
-    auto* monitor = reinterpret_cast<ProgressMonitor*>(decoder->progress);
-    const jpeg_progress_mgr& p = monitor->pub;
-    int64_t whole = int64_t(p.pass_limit) * p.total_passes;
-    if (whole <= 0)
-        return;
-    int percent = static_cast<int>((int64_t(p.pass_limit) * p.completed_passes + p.pass_counter) *
-                                   100 / whole);
-    if (percent == monitor->lastPercent)
-        return;
-    monitor->lastPercent = percent;
-    PlexiProgress* record = monitor->record;
-    if (!record)
-        return;
-    uint32_t value = static_cast<uint32_t>(record->base) + uint32_t(percent) * record->span / 100;
-    if (!ReportProgress(record, value)) {
-        decoder->err->msg_code = kCancelMessageCode;
-        decoder->err->msg_parm.i[0] = decoder->global_state;
-        decoder->err->error_exit(decoder);
-    }
-}
 
 // Adobe files store CMYK inverted; others store it plain.
 void cmykRowToBgr(const JSAMPLE* source, uint8_t* target, JDIMENSION width, bool inverted) {
@@ -144,9 +100,7 @@ bool createDib(JpegJob* job) {
 // True with job->dib filled, or false with everything the decoder held released.
 bool decode(JpegJob* job) {
     j_decompress_ptr decoder = &job->decoder;
-    decoder->err = jpeg_std_error(&job->errors.pub);
-    job->errors.pub.error_exit = errorExit;
-    job->errors.pub.output_message = silentOutput;
+    UseJpegErrorManager(decoder, &job->errors);
     if (setjmp(job->errors.jump)) {
         jpeg_destroy_decompress(decoder);
         if (job->dib)
@@ -156,20 +110,17 @@ bool decode(JpegJob* job) {
     }
     jpeg_create_decompress(decoder);
     decoder->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
-    job->monitor.pub.progress_monitor = monitorProgress;
-    job->monitor.record = job->record;
-    job->monitor.lastPercent = -1;
-    decoder->progress = &job->monitor.pub;
+    UseJpegProgressMonitor(decoder, &job->monitor, job->record);
     jpeg_stdio_src(decoder, job->file);
     jpeg_read_header(decoder, TRUE);
     chooseOutput(decoder);
     uint64_t samples = uint64_t(decoder->image_width) * decoder->image_height;
     if (samples * decoder->num_components > kMaxDecodeBytes)
-        errorExit(reinterpret_cast<j_common_ptr>(decoder));
+        JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     jpeg_start_decompress(decoder);
     int components = decoder->out_color_components;
     if ((components != 1 && components != 3 && components != 4) || !createDib(job))
-        errorExit(reinterpret_cast<j_common_ptr>(decoder));
+        JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     copyRows(job);
     jpeg_finish_decompress(decoder);
     jpeg_destroy_decompress(decoder);
