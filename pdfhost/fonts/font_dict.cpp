@@ -13,6 +13,11 @@ OH name(const std::string& n) {
     return OH::newName("/" + n);
 }
 
+// Indirect in pdf, or left direct without a document.
+OH indirect(QPDF* pdf, OH object) {
+    return pdf ? pdf->makeIndirectObject(object) : object;
+}
+
 OH intArray(std::initializer_list<long long> values) {
     OH array = OH::newArray();
     for (long long v : values)
@@ -20,7 +25,7 @@ OH intArray(std::initializer_list<long long> values) {
     return array;
 }
 
-OH descriptor(QPDF& pdf, const std::string& fontName, const qbapi::PDSysFontRec::Metrics& m) {
+OH descriptor(QPDF* pdf, const std::string& fontName, const qbapi::PDSysFontRec::Metrics& m) {
     OH d = OH::newDictionary();
     d.replaceKey("/Type", name("FontDescriptor"));
     d.replaceKey("/FontName", name(fontName));
@@ -31,7 +36,7 @@ OH descriptor(QPDF& pdf, const std::string& fontName, const qbapi::PDSysFontRec:
     d.replaceKey("/Descent", OH::newInteger(m.descent));
     d.replaceKey("/CapHeight", OH::newInteger(m.capHeight));
     d.replaceKey("/StemV", OH::newInteger((m.flags & 0x40000) ? 140 : 80));
-    return pdf.makeIndirectObject(d);
+    return indirect(pdf, d);
 }
 
 OH standardFont(const PDEFontRec& f) {
@@ -44,7 +49,7 @@ OH standardFont(const PDEFontRec& f) {
     return d;
 }
 
-OH simpleFont(QPDF& pdf, const PDEFontRec& f) {
+OH simpleFont(QPDF* pdf, const PDEFontRec& f) {
     const auto& m = SystemFontMetrics(f.system);
     OH widths = OH::newArray();
     for (int code = 32; code < 256; ++code)
@@ -77,7 +82,7 @@ OH cidWidths(const PDEFontRec& f) {
     return w;
 }
 
-OH type0Font(QPDF& pdf, const PDEFontRec& f) {
+OH type0Font(QPDF* pdf, const PDEFontRec& f) {
     const auto& m = SystemFontMetrics(f.system);
     const std::string& psName = f.system->psName;
     OH info = OH::newDictionary();
@@ -94,7 +99,7 @@ OH type0Font(QPDF& pdf, const PDEFontRec& f) {
     cid.replaceKey("/DW", OH::newInteger(1000));
     cid.replaceKey("/W", cidWidths(f));
     OH descendants = OH::newArray();
-    descendants.appendItem(pdf.makeIndirectObject(cid));
+    descendants.appendItem(indirect(pdf, cid));
     OH d = OH::newDictionary();
     d.replaceKey("/Type", name("Font"));
     d.replaceKey("/Subtype", name("Type0"));
@@ -104,19 +109,27 @@ OH type0Font(QPDF& pdf, const PDEFontRec& f) {
     return d;
 }
 
-} // namespace
-
-QPDFObjectHandle MakeFontDictionary(qbapi::PDEFont font, QPDF& pdf) {
+OH fontDictionary(qbapi::PDEFont font, QPDF* pdf) {
     const PDEFontRec& f = FontRef(font);
     switch (f.kind) {
     case PDEFontRec::Kind::Standard:
-        return pdf.makeIndirectObject(standardFont(f));
+        return standardFont(f);
     case PDEFontRec::Kind::Simple:
-        return pdf.makeIndirectObject(simpleFont(pdf, f));
+        return simpleFont(pdf, f);
     case PDEFontRec::Kind::Type0:
         break;
     }
-    return pdf.makeIndirectObject(type0Font(pdf, f));
+    return type0Font(pdf, f);
+}
+
+} // namespace
+
+QPDFObjectHandle MakeFontDictionary(qbapi::PDEFont font, QPDF& pdf) {
+    return pdf.makeIndirectObject(fontDictionary(font, &pdf));
+}
+
+QPDFObjectHandle MakeDirectFontDictionary(qbapi::PDEFont font) {
+    return fontDictionary(font, nullptr);
 }
 
 } // namespace qbhost

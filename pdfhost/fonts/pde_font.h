@@ -45,6 +45,9 @@ size_t EncodedGlyphCount(qbapi::PDEFont font, std::string_view encoded);
 
 // A new indirect font dictionary for font in pdf; callers keep one per document and font.
 QPDFObjectHandle MakeFontDictionary(qbapi::PDEFont font, QPDF& pdf);
+// The same as a direct object (descriptor and descendant included), for writers that do not
+// know the document; equal fonts give equal dictionaries.
+QPDFObjectHandle MakeDirectFontDictionary(qbapi::PDEFont font);
 
 // Attributes of a system font, as sysFontGetAttrs answers them.
 qbapi::PDEFontAttrs SystemFontAttrs(qbapi::PDSysFont sysFont);
