@@ -2,6 +2,7 @@
 
 #include "host/host_services.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -63,7 +64,8 @@ void FitToBox(int32_t boxWidth, int32_t boxHeight, int32_t* width, int32_t* heig
         return;
     int64_t byWidth = int64_t(boxWidth) * 100 / *width;
     int64_t byHeight = int64_t(boxHeight) * 100 / *height;
-    *scale = static_cast<int32_t>(std::min(byWidth, byHeight));
+    // Boxes of billions of pixels would overflow 32 bits; the scale stops at the largest.
+    *scale = static_cast<int32_t>(std::min<int64_t>({byWidth, byHeight, INT32_MAX}));
     *width = static_cast<int32_t>(int64_t(*scale) * *width / 100);
     *height = static_cast<int32_t>(int64_t(*height) * *scale / 100);
 }
