@@ -103,3 +103,30 @@ TEST(CallHeader, ArgumentsAreFoundWithinTheBlockOnly) {
     EXPECT_EQ(ArgumentNumber(numbers, sizeof numbers - 1, 1), -3);
     EXPECT_EQ(ArgumentNumber(numbers, sizeof numbers - 1, 2), 0);
 }
+
+TEST(CallHeader, WhateverTheBytesAnAcceptedRequestLiesInsideTheArea) {
+    const char alphabet[] = "ACROBAT-PLUGIN-CALL::::0123456789  +-\t\0";
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string area = round % 2 ? "ACROBAT-PLUGIN-CALL:" : "";
+        std::size_t size = 1 + next() % 64;
+        while (area.size() < size)
+            area.push_back(alphabet[next() % (sizeof alphabet - 1)]);
+        area.resize(size);
+        std::optional<RequestHeader> header = Parse(area);
+        if (!header)
+            continue;
+        ++accepted;
+        ASSERT_LT(header->headerLength, area.size());
+        ASSERT_EQ(area[header->headerLength], '\0');
+        ASSERT_GE(header->argumentLength(), 0);
+        ASSERT_LE(static_cast<std::size_t>(header->totalSize), area.size());
+        ASSERT_NE(header->command, 0);
+    }
+    EXPECT_GT(accepted, 0) << "the generator should also make valid requests";
+}
