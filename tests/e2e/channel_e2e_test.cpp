@@ -113,3 +113,9 @@ TEST_F(Channel, AboutBoxFromTheMenu) {
     EXPECT_EQ(host.Ctl({"alerts"}).out,
               "note\tQuillboard - Plugin Function Call Plugin\n\nVersion 1.2.0.4\n");
 }
+
+TEST_F(Channel, TheHostQuitsCleanlyAfterRequests) {
+    EXPECT_EQ(host.Call({"1003", "/no/such.pdf"}).status, 0);
+    EXPECT_EQ(host.Quit(), 0);
+    EXPECT_EQ(qb::FindWindow(qbe2e::kPluginWindowClass, nullptr), nullptr);
+}

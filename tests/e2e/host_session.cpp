@@ -17,11 +17,15 @@ namespace {
 
 constexpr auto kWatchdogLimit = std::chrono::seconds(240);
 
-// Waits for the child up to `tries` times 50 ms; true when it has ended.
-bool Reap(pid_t pid, int tries) {
+// Waits for the child up to `tries` times 50 ms; true (and its status) when it has ended.
+bool Reap(pid_t pid, int tries, int* status = nullptr) {
     for (int i = 0; i < tries; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid)
+        int raw = 0;
+        if (::waitpid(pid, &raw, WNOHANG) == pid) {
+            if (status)
+                *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
             return true;
+        }
         ::usleep(50 * 1000);
     }
     return false;
@@ -79,6 +83,20 @@ void HostSession::Start(const std::vector<std::string>& env) {
         ::usleep(50 * 1000);
     }
     problem_ = "the plug-in window did not appear: " + qbkit::ReadFile(log);
+}
+
+int HostSession::Quit() {
+    if (host_ <= 0)
+        return -1;
+    int status = -1;
+    Ctl({"quit"});
+    if (!Reap(host_, 200, &status)) {
+        ::kill(host_, SIGKILL);
+        ::waitpid(host_, nullptr, 0);
+        status = -1;
+    }
+    host_ = -1;
+    return status;
 }
 
 void HostSession::Stop() {

@@ -39,6 +39,9 @@ public:
     const std::string& runtimeDir() const { return runtime_; }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
+    // Asks the host to quit and returns its exit status (-1 when it had to be killed).
+    int Quit();
+
     // qbcall --runtime-dir R ARGS..., and qbhost ctl --runtime-dir R ARGS...
     qbkit::ProcessResult Call(const std::vector<std::string>& args,
                               const std::vector<std::string>& env = {}) const;
