@@ -1,5 +1,6 @@
 // qbcall: the application's side of the call channel as a command.
 #include "options.h"
+#include "page_subcommands.h"
 #include "platform/runtime_dir.h"
 #include "run_call.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     int command = 0;
     if (ParseCommand(options.command, &command))
         return RunNumberedCall(options, command);
+    if (int exitCode = 0; RunPageSubcommand(options, &exitCode))
+        return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);
     std::fprintf(stderr, "qbcall: unknown command \"%s\"\n%s", options.command.c_str(),
