@@ -1,0 +1,111 @@
+#include "documents/image_import.h"
+
+#include "documents/image_library.h"
+#include "documents/image_page.h"
+#include "documents/import_progress.h"
+#include "host/call_header.h"
+#include "host/host_services.h"
+#include "resources/string_table.h"
+
+#include <cstring>
+#include <string>
+
+namespace qbsupport {
+
+using namespace qbapi;
+
+namespace {
+
+constexpr std::size_t kInfoBufferSize = 100;
+
+// Replaces each "%s" of format with the next of the two values, within kInfoBufferSize bytes.
+std::string formatVersionText(const std::string& format, const std::string& major,
+                              const std::string& minor) {
+    std::string out;
+    const std::string* values[] = {&major, &minor};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < 2) {
+            out += *values[next++];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out.substr(0, kInfoBufferSize - 1);
+}
+
+void setCreatorAndProducer(PDDoc doc) {
+    std::string major = LoadResourceText(kStrMajorVersion);
+    std::string minor = LoadResourceText(kStrMinorVersion);
+    std::string creator = formatVersionText(LoadResourceText(kStrCreator), major, minor);
+    std::string producer = formatVersionText("qbsupport.api - %s.%s", major, minor);
+    Host().model->docSetInfo(doc, "Creator", creator.c_str(), static_cast<ASInt32>(creator.size()));
+    Host().model->docSetInfo(doc, "Producer", producer.c_str(),
+                             static_cast<ASInt32>(producer.size()));
+}
+
+// Every page of the image into doc; false at the first page that fails or a cancel.
+bool importPages(PDDoc doc, const char* imagePath, int32_t pages) {
+    ReportCallProgress(0);
+    SetImportPageCount(pages);
+    for (int32_t i = 0; i < pages; ++i) {
+        if (IsCallCancelled())
+            return false;
+        PlexiProgress progress{sizeof(PlexiProgress),    1, &ImportLoadProgress,
+                               static_cast<uint32_t>(i), 0, 0};
+        qb::GlobalHandle dib(ImageLoadDib(imagePath, i, &progress));
+        if (!dib || AddImagePage(doc, dib.get(), i) == 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PDDoc ImportImageFile(const char* imagePath) {
+    std::string libraryPath = ImageLibraryPath();
+    if (libraryPath.empty() || LoadImageLibrary(libraryPath.c_str()) == 0)
+        return nullptr;
+    OpenDocument doc;
+    ErrorCode code = guarded([&] {
+        doc = OpenDocument(Host().model->docCreate());
+        setCreatorAndProducer(doc.get());
+    });
+    bool ok = code == kErrNone && doc;
+    if (ok) {
+        int32_t pages = ImagePageCount(imagePath);
+        ok = pages > 0 && importPages(doc.get(), imagePath, pages);
+    }
+    if (ok)
+        ReportCallProgress(100);
+    UnloadImageLibrary();
+    return ok ? doc.release() : nullptr;
+}
+
+int32_t CmdImageToPdf(char* args, int32_t& argLength, ReplyBlock reply) {
+    const char* imagePath = ArgumentText(args, argLength, 0);
+    const char* outputPath = ArgumentText(args, argLength, 1);
+    OpenDocument doc(ImportImageFile(imagePath));
+    if (!doc)
+        return 0;
+    ErrorCode code = guarded([&] {
+        HostPath target(outputPath);
+        PDDocSaveParams params{};
+        params.size = sizeof params;
+        params.saveFlags = kSaveFull | kSaveLinearized | kSaveBinaryOK | kSaveCollectGarbage;
+        params.newPath = target.get();
+        params.fileSys = nullptr;
+        params.major = 1;
+        params.minor = 4;
+        Host().model->docSaveWithParams(doc.get(), &params);
+    });
+    if (code != kErrNone) {
+        WriteHostErrorText(code, reply.data, reply.size);
+        return 0;
+    }
+    doc.Close();
+    return 1;
+}
+
+} // namespace qbsupport

@@ -1,0 +1,26 @@
+// The image library, bound at run time for one import: its module and five entry points.
+#pragma once
+
+#include "plexi.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qbsupport {
+
+// The library's file beside the plug-in's own: the folder of the plug-in module followed by
+// the library's name; empty when the module path has no folder.
+std::string ImageLibraryPath();
+
+// 1 when the library is bound (already, or now from libraryPath), 0 when it cannot be loaded.
+// Entry points are resolved by name, then by ordinal; a missing one stays unset.
+int LoadImageLibrary(const char* libraryPath);
+// Forgets the entry points and unloads the library, if bound.
+void UnloadImageLibrary();
+bool ImageLibraryBound();
+
+// Calls through the bound entry points: 0 pages / no DIB when the entry point is missing.
+int32_t ImagePageCount(const char* imagePath);
+HGLOBAL ImageLoadDib(const char* imagePath, int32_t page, PlexiProgress* progress);
+
+} // namespace qbsupport

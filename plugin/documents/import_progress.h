@@ -1,0 +1,21 @@
+// Progress of one image import: the pages share 0-85 % of the progress text, each page in
+// 8500 steps of which loading takes the first 30 %.
+#pragma once
+
+#include <cstdint>
+
+namespace qbsupport {
+
+// The page count n of the import under way (process-wide, as the callback has no context).
+void SetImportPageCount(int32_t pages);
+int32_t ImportPageCount();
+
+// The image library's progress callback: reports ((percent × 30 div 100) + page × 100) × 85
+// div (n × 100) and answers 0 when the application cancelled the call, else 1.
+int32_t ImportLoadProgress(int32_t percent, uint32_t pageIndex);
+
+// (page × 8500 + step) div (n × 100): a point inside the page's share.
+int32_t PageStepPercent(int32_t page, int32_t step);
+void ReportPageStep(int32_t page, int32_t step);
+
+} // namespace qbsupport
