@@ -13,7 +13,7 @@ std::string Request(const std::string& header, const std::string& args) {
     return header + std::string(1, '\0') + args;
 }
 
-class Channel : public ::testing::Test {
+class E2eChannel : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(host.problem(), ""); }
     HostSession host;
@@ -21,7 +21,7 @@ protected:
 
 } // namespace
 
-TEST_F(Channel, TheExampleRequestOf1003) {
+TEST_F(E2eChannel, TheExampleRequestOf1003) {
     // 27-character header, its NUL and a 12-byte argument block: size 40.
     std::string args = std::string("/no/such.pd") + '\0';
     ASSERT_EQ(args.size(), 12u);
@@ -33,7 +33,7 @@ TEST_F(Channel, TheExampleRequestOf1003) {
     EXPECT_EQ(call.area[42], '\x5A') << "nothing else is written";
 }
 
-TEST_F(Channel, MalformedHeadersAreRefusedWithoutAReply) {
+TEST_F(E2eChannel, MalformedHeadersAreRefusedWithoutAReply) {
     const char* headers[] = {
         "ACROBAT-PLUGIN-CALL:0:1003",  "ACROBAT-PLUGIN-CALL:40:0",
         "ACROBAT-PLUGIN-CALL:40",      "ACROBAT-PLUGIN-CALL:40:1003:9",
@@ -55,13 +55,13 @@ TEST_F(Channel, MalformedHeadersAreRefusedWithoutAReply) {
     EXPECT_EQ(small.area.find("RET_"), std::string::npos);
 }
 
-TEST_F(Channel, DoubledColonsAreOneSeparator) {
+TEST_F(E2eChannel, DoubledColonsAreOneSeparator) {
     RawCall call = host.Raw(Request("ACROBAT-PLUGIN-CALL::42::1003", "/no/such.pd"));
     EXPECT_EQ(call.result, 1);
     EXPECT_EQ(call.area.substr(0, 38), std::string("ACROBAT-PLUGIN-CALL:RET_OK:        12\0", 38));
 }
 
-TEST_F(Channel, UnknownCommandsFailWithAnUntouchedReply) {
+TEST_F(E2eChannel, UnknownCommandsFailWithAnUntouchedReply) {
     for (const char* number : {"1005", "2052", "2058", "2073", "2200", "2999"}) {
         SCOPED_TRACE(number);
         std::string header = std::string("ACROBAT-PLUGIN-CALL:33:") + number;
@@ -77,7 +77,7 @@ TEST_F(Channel, UnknownCommandsFailWithAnUntouchedReply) {
     EXPECT_NE(viaClient.out.find("\"lastError\":0"), std::string::npos) << viaClient.out;
 }
 
-TEST_F(Channel, WithoutAnAreaTheRequestIsRefusedAndTheNextOneServed) {
+TEST_F(E2eChannel, WithoutAnAreaTheRequestIsRefusedAndTheNextOneServed) {
     RawCall none = host.Raw("", 0, '\0', false);
     ASSERT_TRUE(none.answered);
     EXPECT_EQ(none.result, 0);
@@ -87,7 +87,7 @@ TEST_F(Channel, WithoutAnAreaTheRequestIsRefusedAndTheNextOneServed) {
     EXPECT_NE(next.out.find("\"pages\":0"), std::string::npos) << next.out;
 }
 
-TEST_F(Channel, OtherMessages) {
+TEST_F(E2eChannel, OtherMessages) {
     HWND mainWindow = qb::FindWindow("QbHostMainWindow", nullptr);
     ASSERT_NE(mainWindow, nullptr);
     qb::LRESULT result = 0;
@@ -105,7 +105,7 @@ TEST_F(Channel, OtherMessages) {
     EXPECT_EQ(host.Call({"refresh-toolbar"}).status, 0);
 }
 
-TEST_F(Channel, AboutBoxFromTheMenu) {
+TEST_F(E2eChannel, AboutBoxFromTheMenu) {
     EXPECT_EQ(host.Ctl({"plugins"}).out, "qbsupport.api\tBrix-QBSupport\tloaded\n");
     std::string menus = host.Ctl({"menus"}).out;
     EXPECT_NE(menus.find("item KORV:Korv_About \"Korv Plugins...\""), std::string::npos) << menus;
@@ -114,7 +114,7 @@ TEST_F(Channel, AboutBoxFromTheMenu) {
               "note\tQuillboard - Plugin Function Call Plugin\n\nVersion 1.2.0.4\n");
 }
 
-TEST_F(Channel, TheHostQuitsCleanlyAfterRequests) {
+TEST_F(E2eChannel, TheHostQuitsCleanlyAfterRequests) {
     EXPECT_EQ(host.Call({"1003", "/no/such.pdf"}).status, 0);
     EXPECT_EQ(host.Quit(), 0);
     EXPECT_EQ(qb::FindWindow(qbe2e::kPluginWindowClass, nullptr), nullptr);

@@ -20,7 +20,7 @@ std::size_t Count(const std::string& text, const std::string& needle) {
     return n;
 }
 
-class Info : public ::testing::Test {
+class E2eInfo : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(host.problem(), "");
@@ -46,7 +46,7 @@ protected:
 
 } // namespace
 
-TEST_F(Info, PageCountAndSecurity) {
+TEST_F(E2eInfo, PageCountAndSecurity) {
     EXPECT_TRUE(Has(Json({"1003", plain}), "\"reply\":{\"pages\":3}"));
     std::string missing = Json({"1003", host.file("missing.pdf")});
     EXPECT_TRUE(Has(missing, "\"result\":\"RET_OK\",\"length\":")) << missing;
@@ -60,7 +60,7 @@ TEST_F(Info, PageCountAndSecurity) {
     EXPECT_FALSE(Has(owner, "\"permissions\":-1,")) << owner;
 }
 
-TEST_F(Info, ReadAndSetOneEntry) {
+TEST_F(E2eInfo, ReadAndSetOneEntry) {
     EXPECT_TRUE(Has(Json({"1002", plain, "Title"}), "\"reply\":{\"text\":\"Report\"}"));
     EXPECT_TRUE(Has(Json({"1002", plain, "Keywords"}), "\"reply\":{\"text\":\"\"}"));
     std::string failed = Json({"1002", locked, "Title"}, 1);
@@ -91,7 +91,7 @@ TEST_F(Info, ReadAndSetOneEntry) {
     EXPECT_EQ(qbkit::ReadFile(ownerOnly), protectedBytes);
 }
 
-TEST_F(Info, AllEntriesAtOnce) {
+TEST_F(E2eInfo, AllEntriesAtOnce) {
     MakePdf(host.file("title.pdf"), 5, {{"Title", "Sixsix"}});
     std::string path = host.file("title.pdf");
     std::string args = path + std::string(1, '\0');
@@ -118,7 +118,7 @@ TEST_F(Info, AllEntriesAtOnce) {
     EXPECT_TRUE(Has(dates, "\"pages\":1")) << dates;
 }
 
-TEST_F(Info, AllEntriesFailures) {
+TEST_F(E2eInfo, AllEntriesFailures) {
     qbkit::WriteFile(host.file("not.pdf"), "plain text, not a PDF\n");
     for (const std::string& path : {host.file("not.pdf"), locked}) {
         std::string out = Json({"2080", path}, 1);
@@ -135,7 +135,7 @@ TEST_F(Info, AllEntriesFailures) {
     EXPECT_TRUE(Has(Json({"2080", host.file("big.pdf")}), "\"result\":\"RET_OK\""));
 }
 
-TEST(InfoJapaneseHost, TitleInCp932) {
+TEST(E2eJapaneseHost, TitleInCp932) {
     HostSession host({"LC_ALL=ja_JP.SJIS"});
     ASSERT_EQ(host.problem(), "");
     MakePdf(host.file("ja.pdf"), 1, {{"Title", qbkit::Utf16BeText("日本語の表題")}});

@@ -31,9 +31,9 @@ InfoReply Decode(const HandlerReply& reply) {
 
 } // namespace
 
-class DocumentInfo : public PluginCommands {};
+class PluginDocumentInfo : public PluginCommands {};
 
-TEST_F(DocumentInfo, OnlyATitle) {
+TEST_F(PluginDocumentInfo, OnlyATitle) {
     MakePdf(dir.file("a.pdf"), 4, {{"Title", "Sixsix"}});
     HandlerReply reply = RunCommand(2080, {dir.file("a.pdf")});
     ASSERT_EQ(reply.result, 1);
@@ -43,7 +43,7 @@ TEST_F(DocumentInfo, OnlyATitle) {
     EXPECT_EQ(info.pages, 4);
 }
 
-TEST_F(DocumentInfo, EveryEntryInOrderDatesUnchanged) {
+TEST_F(PluginDocumentInfo, EveryEntryInOrderDatesUnchanged) {
     MakePdf(dir.file("b.pdf"), 1,
             {{"Author", "Ann"},
              {"CreationDate", "D:20240131235959+09'00'"},
@@ -66,7 +66,7 @@ TEST_F(DocumentInfo, EveryEntryInOrderDatesUnchanged) {
     EXPECT_EQ(sjis.values[5].size(), 6u);
 }
 
-TEST_F(DocumentInfo, LongValuesAreCutAt511Bytes) {
+TEST_F(PluginDocumentInfo, LongValuesAreCutAt511Bytes) {
     std::string entry(700, 'v');
     qbkit::InfoEntries all;
     for (const char* key : {"Author", "CreationDate", "ModDate", "Creator", "Producer", "Title",
@@ -86,7 +86,7 @@ TEST_F(DocumentInfo, LongValuesAreCutAt511Bytes) {
     EXPECT_EQ(small.text(), "The call area is too small for the reply.");
 }
 
-TEST_F(DocumentInfo, FilesThatDoNotOpen) {
+TEST_F(PluginDocumentInfo, FilesThatDoNotOpen) {
     qbkit::WriteFile(dir.file("not.pdf"), "this is not a PDF file at all\n");
     MakePdf(dir.file("clear.pdf"), 1, {{"Title", "Secret"}});
     ASSERT_TRUE(qbkit::EncryptPdf(dir.file("clear.pdf"), dir.file("locked.pdf"), "user", "owner"));

@@ -34,7 +34,7 @@ std::size_t Count(const std::string& text, const std::string& needle) {
     return n;
 }
 
-class Lifecycle : public ::testing::Test {
+class PluginLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
         qb::SetRuntimeDir(dir.file("runtime"));
@@ -59,7 +59,7 @@ protected:
 
 } // namespace
 
-TEST_F(Lifecycle, PlugInMainAnswersTheSmallerVersion) {
+TEST_F(PluginLifecycle, PlugInMainAnswersTheSmallerVersion) {
     std::optional<qb::Module> module = qb::Module::Load(QB_QBSUPPORT_API);
     ASSERT_TRUE(module);
     auto main = module->SymbolAs<PlugInMainProc>(kPlugInMainName);
@@ -82,7 +82,7 @@ TEST_F(Lifecycle, PlugInMainAnswersTheSmallerVersion) {
     EXPECT_EQ(module->Symbol("_ZN9qbsupport13SetupCallbackEjPN5qbapi9SetupDataE"), nullptr);
 }
 
-TEST_F(Lifecycle, LoadsWithItsWindowAndAboutEntry) {
+TEST_F(PluginLifecycle, LoadsWithItsWindowAndAboutEntry) {
     PluginLoader loader(nullptr);
     auto reports = loader.loadFolder(plugins);
     ASSERT_EQ(reports.size(), 1u);
@@ -114,7 +114,7 @@ qb::LRESULT RefusesCreation(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::
     return message == qb::WM_CREATE ? -1 : qb::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-TEST_F(Lifecycle, NoWindowNoPlugIn) {
+TEST_F(PluginLifecycle, NoWindowNoPlugIn) {
     // Someone else holds the class, and its windows cannot be created.
     qb::WNDCLASS taken;
     taken.lpfnWndProc = &RefusesCreation;
@@ -131,7 +131,7 @@ TEST_F(Lifecycle, NoWindowNoPlugIn) {
     EXPECT_EQ(Viewer().describeMenus().find("KORV:Farcast_About"), std::string::npos);
 }
 
-TEST_F(Lifecycle, JapaneseTitles) {
+TEST_F(PluginLifecycle, JapaneseTitles) {
     qb::SetUserLanguage(qb::kLangJapanese);
     PluginLoader loader(nullptr);
     ASSERT_TRUE(loader.loadFolder(plugins).at(0).loaded);
@@ -142,7 +142,7 @@ TEST_F(Lifecycle, JapaneseTitles) {
     loader.unloadAll();
 }
 
-TEST_F(Lifecycle, EveryTableIsRequiredEvenUnusedOnes) {
+TEST_F(PluginLifecycle, EveryTableIsRequiredEvenUnusedOnes) {
     for (const TableName& table : kNamedTables) {
         SCOPED_TRACE(table.name);
         RegisterHostTables();
@@ -164,7 +164,7 @@ const void* RecordingGetTable(ASAtom name, ASUns32 version) {
     return CoreTableInstance().getTable(name, version);
 }
 
-TEST_F(Lifecycle, TablesAreAskedForOnceEachInOrder) {
+TEST_F(PluginLifecycle, TablesAreAskedForOnceEachInOrder) {
     CoreTable core = CoreTableInstance();
     core.getTable = &RecordingGetTable;
     gAsked.clear();
@@ -185,7 +185,7 @@ TEST_F(Lifecycle, TablesAreAskedForOnceEachInOrder) {
     ASSERT_TRUE(qbsupport::SetupCallback(kHandshakeVersion, &real));
 }
 
-TEST_F(Lifecycle, AnotherMakerPluginsMenuGetsOnlyOurItem) {
+TEST_F(PluginLifecycle, AnotherMakerPluginsMenuGetsOnlyOurItem) {
     AVMenubar bar = view->appGetMenubar();
     AVMenu about = view->menubarAcquireMenuByName(bar, kAboutExtensionsMenu);
     ASSERT_NE(about, nullptr);
@@ -214,7 +214,7 @@ TEST_F(Lifecycle, AnotherMakerPluginsMenuGetsOnlyOurItem) {
     view->menuRelease(about);
 }
 
-TEST_F(Lifecycle, HandshakeAndUnloadOfTheObject) {
+TEST_F(PluginLifecycle, HandshakeAndUnloadOfTheObject) {
     // Unload before any handshake: nothing to do.
     EXPECT_TRUE(qbsupport::UnloadCallback());
     EXPECT_EQ(qbsupport::CurrentPlugIn(), nullptr);
