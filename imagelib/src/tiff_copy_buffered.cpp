@@ -89,50 +89,61 @@ uint64_t clippedColumnBytes(const Raster& r, uint32_t x, uint32_t tileWidth) {
     return offset >= r.rowBytes ? 0 : std::min(bytes, r.rowBytes - offset);
 }
 
-bool readContigTiles(TIFF* in, const Raster& r) {
+// One tile's place in the raster: its origin, its plane (0 for contiguous samples), the rows
+// and pixel columns of it that lie inside the image, and the bytes those columns take in a
+// contiguous row.
+struct TileSpot {
+    uint32_t x, y;
+    uint16_t plane;
+    uint32_t rows, pixels;
+    uint64_t bytes;
+};
+
+// Calls visit(tile buffer, grid, spot) for every tile of the image, plane by plane for separate
+// planes; stops at the first visit that fails.
+template <typename Visit>
+bool forEachTile(TIFF* tiff, const Raster& r, bool separate, Visit visit) {
     TileGrid t;
-    if (!tileGrid(in, &t))
+    if (!tileGrid(tiff, &t))
         return false;
-    CopyBuffer tile(TIFFTileSize64(in));
-    if (!tile || tile.size() < t.rowBytes * t.length || columnBytes(r, t.width) > t.rowBytes)
+    CopyBuffer tile(TIFFTileSize64(tiff));
+    uint64_t tileColumnBytes = separate ? t.width * r.sampleBytes : columnBytes(r, t.width);
+    if (!tile || tile.size() < t.rowBytes * t.length || tileColumnBytes > t.rowBytes)
         return false;
-    for (uint32_t y = 0; y < r.g.length; y += t.length) {
-        uint32_t rows = std::min(t.length, r.g.length - y);
-        for (uint32_t x = 0; x < r.g.width; x += t.width) {
-            if (TIFFReadTile(in, tile.get(), x, y, 0, 0) < 0)
-                return false;
-            uint64_t bytes = clippedColumnBytes(r, x, t.width);
-            for (uint32_t k = 0; k < rows; ++k)
-                std::copy_n(tile.get() + k * t.rowBytes, bytes,
-                            r.data + (y + k) * r.rowBytes + columnOffset(r, x));
+    uint16_t planes = separate ? r.g.samplesPerPixel : 1;
+    for (uint16_t s = 0; s < planes; ++s) {
+        for (uint32_t y = 0; y < r.g.length; y += t.length) {
+            uint32_t rows = std::min(t.length, r.g.length - y);
+            for (uint32_t x = 0; x < r.g.width; x += t.width) {
+                uint32_t pixels = std::min(t.width, r.g.width - x);
+                TileSpot at{x, y, s, rows, pixels, clippedColumnBytes(r, x, t.width)};
+                if (!visit(tile, t, at))
+                    return false;
+            }
         }
     }
     return true;
 }
 
-bool readSeparateTiles(TIFF* in, const Raster& r) {
-    TileGrid t;
-    if (!tileGrid(in, &t))
-        return false;
-    CopyBuffer tile(TIFFTileSize64(in));
-    if (!tile || tile.size() < t.rowBytes * t.length || t.width * r.sampleBytes > t.rowBytes)
-        return false;
-    for (uint16_t s = 0; s < r.g.samplesPerPixel; ++s) {
-        for (uint32_t y = 0; y < r.g.length; y += t.length) {
-            uint32_t rows = std::min(t.length, r.g.length - y);
-            for (uint32_t x = 0; x < r.g.width; x += t.width) {
-                if (TIFFReadTile(in, tile.get(), x, y, 0, s) < 0)
-                    return false;
-                uint32_t pixels = std::min(t.width, r.g.width - x);
-                for (uint32_t k = 0; k < rows; ++k)
-                    scatterPlane(tile.get() + k * t.rowBytes,
-                                 r.data + (y + k) * r.rowBytes +
-                                     x * r.sampleBytes * r.g.samplesPerPixel,
-                                 pixels, r, s);
-            }
+// Row `k` of the tile at `at` within the raster.
+uint8_t* rasterRow(const Raster& r, const TileSpot& at, uint32_t k) {
+    return r.data + (at.y + k) * r.rowBytes + columnOffset(r, at.x);
+}
+
+bool readTiles(TIFF* in, const Raster& r, bool separate) {
+    auto readTile = [&](CopyBuffer& tile, const TileGrid& t, const TileSpot& at) {
+        if (TIFFReadTile(in, tile.get(), at.x, at.y, 0, at.plane) < 0)
+            return false;
+        for (uint32_t k = 0; k < at.rows; ++k) {
+            const uint8_t* from = tile.get() + k * t.rowBytes;
+            if (separate)
+                scatterPlane(from, rasterRow(r, at, k), at.pixels, r, at.plane);
+            else
+                std::copy_n(from, at.bytes, rasterRow(r, at, k));
         }
-    }
-    return true;
+        return true;
+    };
+    return forEachTile(in, r, separate, readTile);
 }
 
 uint32_t rowsPerStrip(TIFF* out, uint32_t length) {
@@ -172,51 +183,19 @@ bool writeSeparateStrips(TIFF* out, const Raster& r) {
     return true;
 }
 
-bool writeContigTiles(TIFF* out, const Raster& r) {
-    TileGrid t;
-    if (!tileGrid(out, &t))
-        return false;
-    CopyBuffer tile(TIFFTileSize64(out));
-    if (!tile || tile.size() < t.rowBytes * t.length || columnBytes(r, t.width) > t.rowBytes)
-        return false;
-    for (uint32_t y = 0; y < r.g.length; y += t.length) {
-        uint32_t rows = std::min(t.length, r.g.length - y);
-        for (uint32_t x = 0; x < r.g.width; x += t.width) {
-            std::fill_n(tile.get(), tile.size(), uint8_t{0});
-            uint64_t bytes = clippedColumnBytes(r, x, t.width);
-            for (uint32_t k = 0; k < rows; ++k)
-                std::copy_n(r.data + (y + k) * r.rowBytes + columnOffset(r, x), bytes,
-                            tile.get() + k * t.rowBytes);
-            if (TIFFWriteTile(out, tile.get(), x, y, 0, 0) < 0)
-                return false;
+bool writeTiles(TIFF* out, const Raster& r, bool separate) {
+    auto writeTile = [&](CopyBuffer& tile, const TileGrid& t, const TileSpot& at) {
+        std::fill_n(tile.get(), tile.size(), uint8_t{0});
+        for (uint32_t k = 0; k < at.rows; ++k) {
+            uint8_t* to = tile.get() + k * t.rowBytes;
+            if (separate)
+                gatherPlane(rasterRow(r, at, k), to, at.pixels, r, at.plane);
+            else
+                std::copy_n(rasterRow(r, at, k), at.bytes, to);
         }
-    }
-    return true;
-}
-
-bool writeSeparateTiles(TIFF* out, const Raster& r) {
-    TileGrid t;
-    if (!tileGrid(out, &t))
-        return false;
-    CopyBuffer tile(TIFFTileSize64(out));
-    if (!tile || tile.size() < t.rowBytes * t.length || t.width * r.sampleBytes > t.rowBytes)
-        return false;
-    for (uint16_t s = 0; s < r.g.samplesPerPixel; ++s) {
-        for (uint32_t y = 0; y < r.g.length; y += t.length) {
-            uint32_t rows = std::min(t.length, r.g.length - y);
-            for (uint32_t x = 0; x < r.g.width; x += t.width) {
-                std::fill_n(tile.get(), tile.size(), uint8_t{0});
-                uint32_t pixels = std::min(t.width, r.g.width - x);
-                for (uint32_t k = 0; k < rows; ++k)
-                    gatherPlane(r.data + (y + k) * r.rowBytes +
-                                    x * r.sampleBytes * r.g.samplesPerPixel,
-                                tile.get() + k * t.rowBytes, pixels, r, s);
-                if (TIFFWriteTile(out, tile.get(), x, y, 0, s) < 0)
-                    return false;
-            }
-        }
-    }
-    return true;
+        return TIFFWriteTile(out, tile.get(), at.x, at.y, 0, at.plane) >= 0;
+    };
+    return forEachTile(out, r, separate, writeTile);
 }
 
 uint16_t planarConfig(TIFF* tiff) {
@@ -242,12 +221,12 @@ bool CopyThroughBuffer(TIFF* in, TIFF* out, const PageGeometry& g) {
         return false;
     Raster r{image.get(), rowBytes, uint64_t{g.bitsPerSample} / 8, g};
     bool read = TIFFIsTiled(in)
-                    ? (inSeparate ? readSeparateTiles(in, r) : readContigTiles(in, r))
+                    ? readTiles(in, r, inSeparate)
                     : (inSeparate ? readSeparateStrips(in, r) : readContigStrips(in, r));
     if (!read)
         return false;
     return TIFFIsTiled(out)
-               ? (outSeparate ? writeSeparateTiles(out, r) : writeContigTiles(out, r))
+               ? writeTiles(out, r, outSeparate)
                : (outSeparate ? writeSeparateStrips(out, r) : writeContigStrips(out, r));
 }
 

@@ -136,6 +136,45 @@ TEST_F(TiffCopier, SeparatePlanesKeepEveryPlane) {
         }
 }
 
+// Decoded pixels, whatever the page's layout.
+std::vector<uint32_t> RgbaPixels(TIFF* tiff) {
+    uint32_t width = 0, height = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    if (!TIFFReadRGBAImage(tiff, width, height, pixels.data(), 1))
+        return {};
+    return pixels;
+}
+
+TEST_F(TiffCopier, SeparatePlanesThroughTiles) {
+    // A tiled first copy makes this process's copies tiled: the planes of the tiled page are
+    // read from tiles, and those of the striped page after it are written to tiles.
+    struct Case {
+        const char* name;
+        TiffPage page;
+    };
+    for (const Case& c : {Case{"planes-tiled", RgbPage(70, 50, PLANARCONFIG_SEPARATE, 32)},
+                          Case{"planes-striped", RgbPage(45, 21, PLANARCONFIG_SEPARATE)}}) {
+        SCOPED_TRACE(c.name);
+        std::string source = ScratchPath(std::string(c.name) + ".tif");
+        ASSERT_TRUE(fixtures::WriteTiff(source, {c.page}));
+        std::string target = save(source, std::string(c.name) + "-out.tif");
+        Tiff in = OpenPage(source), out = OpenPage(target);
+        ASSERT_TRUE(in && out);
+        EXPECT_TRUE(TIFFIsTiled(out.get()));
+        EXPECT_EQ(Tag16(out.get(), TIFFTAG_PLANARCONFIG), PLANARCONFIG_SEPARATE);
+        std::vector<uint32_t> before = RgbaPixels(in.get());
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(RgbaPixels(out.get()), before);
+        // Only tiffinfo: tiffcp cannot read separate planes from tiles wider than the image,
+        // not even from files it wrote itself.
+        ToolResult info = RunTool("tiffinfo -D '" + target + "'");
+        EXPECT_EQ(info.status, 0);
+        EXPECT_EQ(info.errors, "");
+    }
+}
+
 TEST_F(TiffCopier, Group4KeepsItsFaxTags) {
     std::string source = ScratchPath("fax-in.tif");
     {
