@@ -1,4 +1,5 @@
 // qbcall: the application's side of the call channel as a command.
+#include "fonts_verb.h"
 #include "options.h"
 #include "page_subcommands.h"
 #include "platform/runtime_dir.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     }
     int command = 0;
     if (ParseCommand(options.command, &command))
+        return RunNumberedCall(options, command);
+    if (ResolveFontsVerb(&options, &command))
         return RunNumberedCall(options, command);
     if (int exitCode = 0; RunPageSubcommand(options, &exitCode))
         return exitCode;

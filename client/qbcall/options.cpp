@@ -26,6 +26,7 @@ const char* UsageText() {
            "[--progress] COMMAND ARG...\n"
            "       qbcall [--runtime-dir D] [--json] last-error|busy|main-window|"
            "refresh-toolbar\n"
+           "       qbcall [--runtime-dir D] fonts OUT.txt   (the font list, command 2056)\n"
            "COMMAND is a command number; its arguments follow in order.\n"
            "--out FILE writes the bitmap of 1051 and 2201 (PNG when FILE ends in .png).\n"
            "Exit: 0 RET_OK, 1 RET_NG, 2 refused or no plug-in window, 3 usage, 4 --out failed.\n";
