@@ -8,8 +8,8 @@
 #include "platform/dib.h"
 
 #include <csetjmp>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <jpeglib.h>
 #include <memory>
