@@ -16,6 +16,26 @@ const qb::BITMAPINFOHEADER* lockedHeader(HGLOBAL dib, const uint8_t* data) {
     return header;
 }
 
+// A DIB locked while it is drawn; false when its block cannot be drawn from.
+class DrawnDib {
+public:
+    explicit DrawnDib(HGLOBAL dib) : lock_(dib), header_(lockedHeader(dib, lock_.bytes())) {}
+    explicit operator bool() const { return header_ != nullptr; }
+    const qb::BITMAPINFOHEADER* header() const { return header_; }
+    const uint8_t* rows() const { return lock_.bytes() + qb::DibPixelOffset(*header_); }
+    // A width or height of -1 stands for the DIB's own.
+    void ownSizeFor(int32_t& width, int32_t& height) const {
+        if (width == -1)
+            width = header_->biWidth;
+        if (height == -1)
+            height = header_->biHeight;
+    }
+
+private:
+    qb::GlobalLockGuard lock_;
+    const qb::BITMAPINFOHEADER* header_;
+};
+
 } // namespace
 
 extern "C" HGLOBAL DIBFree(HGLOBAL dib) {
@@ -26,20 +46,16 @@ extern "C" int32_t DIBDraw(HGLOBAL dib, HDC dc, int32_t x, int32_t y, int32_t wi
                            int32_t srcX, int32_t srcY) {
     if (!dib || !dc)
         return 0;
-    qb::GlobalLockGuard lock(dib);
-    const qb::BITMAPINFOHEADER* header = lockedHeader(dib, lock.bytes());
-    if (!header)
+    DrawnDib source(dib);
+    if (!source)
         return 0;
     qb::RealizePalette(dc);
-    if (width == -1)
-        width = header->biWidth;
-    if (height == -1)
-        height = header->biHeight;
-    const uint8_t* rows = lock.bytes() + qb::DibPixelOffset(*header);
+    source.ownSizeFor(width, height);
+    const qb::BITMAPINFOHEADER* header = source.header();
     // Our surfaces have no palette: the colour table holds RGB values and is read as such.
     qb::SetDIBitsToDevice(dc, x, y, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                           srcX, header->biHeight - height + srcY, 0,
-                          static_cast<unsigned>(header->biHeight), rows, header,
+                          static_cast<unsigned>(header->biHeight), source.rows(), header,
                           qb::DIB_RGB_COLORS);
     return 1;
 }
@@ -49,17 +65,12 @@ extern "C" int32_t DIBStretchDraw(HGLOBAL dib, HDC dc, int32_t srcX, int32_t src
                                   int32_t destWidth, int32_t destHeight) {
     if (!dib || !dc)
         return 0;
-    qb::GlobalLockGuard lock(dib);
-    const qb::BITMAPINFOHEADER* header = lockedHeader(dib, lock.bytes());
-    if (!header)
+    DrawnDib source(dib);
+    if (!source)
         return 0;
-    if (srcWidth == -1)
-        srcWidth = header->biWidth;
-    if (srcHeight == -1)
-        srcHeight = header->biHeight;
+    source.ownSizeFor(srcWidth, srcHeight);
     qb::SetStretchBltMode(dc, qb::HALFTONE);
-    const uint8_t* rows = lock.bytes() + qb::DibPixelOffset(*header);
     qb::StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY, srcWidth, srcHeight,
-                      rows, header, qb::DIB_RGB_COLORS, qb::SRCCOPY);
+                      source.rows(), source.header(), qb::DIB_RGB_COLORS, qb::SRCCOPY);
     return 1;
 }
