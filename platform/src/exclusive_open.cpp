@@ -16,11 +16,6 @@
 namespace qb {
 namespace {
 
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
 bool isNumber(const char* name) {
     if (!*name)
         return false;

@@ -1,5 +1,7 @@
 #include "platform/process_list.h"
 
+#include "platform/file_io.h"
+
 #include <climits>
 #include <dirent.h>
 #include <fstream>
@@ -8,10 +10,6 @@
 
 namespace qb {
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
 
 std::string readLink(const std::string& path) {
     char target[PATH_MAX];
@@ -31,7 +29,7 @@ std::string firstWord(const std::string& path) {
 } // namespace
 
 std::optional<std::vector<ProcessImage>> ListProcesses() {
-    std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
+    DirHandle proc(opendir("/proc"));
     if (!proc)
         return std::nullopt;
     std::vector<ProcessImage> processes;

@@ -1,7 +1,8 @@
 #include "platform/profile.h"
 
+#include "platform/file_io.h"
+
 #include <climits>
-#include <fstream>
 
 namespace qb {
 namespace {
@@ -55,19 +56,10 @@ int parseLeadingInt(std::string_view text) {
 } // namespace
 
 std::optional<ProfileFile> ProfileFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> text = ReadWholeFile(path, kMaxProfileBytes);
+    if (!text)
         return std::nullopt;
-    std::string text;
-    char chunk[8192];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxProfileBytes)
-            return std::nullopt;
-    }
-    if (in.bad())
-        return std::nullopt;
-    return Parse(text);
+    return Parse(*text);
 }
 
 ProfileFile ProfileFile::Parse(std::string_view text) {

@@ -1,8 +1,9 @@
 #include "platform/registry.h"
 
+#include "platform/file_io.h"
+
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 
 namespace qb {
 namespace {
@@ -137,19 +138,10 @@ std::string RegistryFilePath() {
 }
 
 std::optional<RegistryFile> RegistryFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> text = ReadWholeFile(path, kMaxBytes);
+    if (!text)
         return std::nullopt;
-    std::string text;
-    char chunk[8192];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxBytes)
-            return std::nullopt;
-    }
-    if (in.bad())
-        return std::nullopt;
-    return Parse(text);
+    return Parse(*text);
 }
 
 std::optional<RegistryFile> RegistryFile::Parse(std::string_view text) {

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -72,6 +74,23 @@ TEST(WriteAll, WritesEverythingOrSaysItFailed) {
     ::close(closed[0]);
     EXPECT_FALSE(qb::WriteAll(closed[1], data.data(), data.size())) << "reader gone";
     ::close(closed[1]);
+}
+
+TEST(ReadWholeFile, ReadsEveryByteUpToTheLimitAndNoMore) {
+    char path[] = "/tmp/qb-file-io-XXXXXX";
+    qb::UniqueFd fd(::mkstemp(path));
+    ASSERT_TRUE(fd);
+    // Bytes of every value, over more than one read chunk.
+    std::string content(20000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 31);
+    ASSERT_TRUE(qb::WriteAll(fd.get(), content.data(), content.size()));
+    ASSERT_TRUE(fd.close());
+
+    EXPECT_EQ(qb::ReadWholeFile(path, content.size()), content);
+    EXPECT_EQ(qb::ReadWholeFile(path, content.size() - 1), std::nullopt);
+    ::unlink(path);
+    EXPECT_EQ(qb::ReadWholeFile(path, content.size()), std::nullopt);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
-// Owners of open files, a descriptor or a stdio stream, and a write that does not stop short.
+// Owners of open files (a descriptor, a stdio stream, a directory stream), a write that does not
+// stop short, and a bounded whole-file read.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <dirent.h>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace qb {
@@ -35,8 +39,17 @@ struct StdioCloser {
 };
 using StdioFile = std::unique_ptr<std::FILE, StdioCloser>;
 
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
 // Writes all `bytes` with write(2), again after interruptions; false on an error or a write
 // that makes no progress.
 bool WriteAll(int fd, const void* data, std::size_t bytes);
+
+// The whole content of the file at `path`; empty when it cannot be opened or read, or holds
+// more than `maxBytes` (reading stops soon after that many).
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
 } // namespace qb
