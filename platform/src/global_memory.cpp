@@ -15,10 +15,12 @@ struct GlobalBlock {
 
 namespace {
 
-constexpr uint32_t kLiveMagic = 0x51424d47;  // "GMBQ"
+constexpr uint32_t kLiveMagic = 0x51424d47; // "GMBQ"
 constexpr uint32_t kDeadMagic = 0xdeadb10c;
 
-bool isLive(const GlobalBlock* block) { return block && block->magic == kLiveMagic; }
+bool isLive(const GlobalBlock* block) {
+    return block && block->magic == kLiveMagic;
+}
 
 } // namespace
 
@@ -27,8 +29,9 @@ extern "C" HGLOBAL GlobalAlloc(unsigned flags, size_t bytes) {
     if (!block)
         return nullptr;
     // Zero-size blocks still get a valid data pointer so that locking them works.
-    block->data = static_cast<unsigned char*>((flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
-                                                                      : std::malloc(bytes ? bytes : 1));
+    block->data =
+        static_cast<unsigned char*>((flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
+                                                            : std::malloc(bytes ? bytes : 1));
     if (!block->data) {
         std::free(block);
         return nullptr;
@@ -53,7 +56,9 @@ extern "C" int GlobalUnlock(HGLOBAL block) {
     return block->lockCount != 0;
 }
 
-extern "C" size_t GlobalSize(HGLOBAL block) { return isLive(block) ? block->size : 0; }
+extern "C" size_t GlobalSize(HGLOBAL block) {
+    return isLive(block) ? block->size : 0;
+}
 
 extern "C" HGLOBAL GlobalFree(HGLOBAL block) {
     if (!isLive(block))
@@ -64,4 +69,6 @@ extern "C" HGLOBAL GlobalFree(HGLOBAL block) {
     return nullptr;
 }
 
-extern "C" unsigned GlobalLockCount(HGLOBAL block) { return isLive(block) ? block->lockCount : 0; }
+extern "C" unsigned GlobalLockCount(HGLOBAL block) {
+    return isLive(block) ? block->lockCount : 0;
+}

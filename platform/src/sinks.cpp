@@ -69,8 +69,10 @@ DebugOutputSink SetDebugOutputSink(DebugOutputSink sink) {
 }
 
 CaptureSinks::CaptureSinks() {
-    previousBox_ = SetMessageBoxSink([this](const MessageBoxRequest& box) { boxes_.push_back(box); });
-    previousDebug_ = SetDebugOutputSink([this](const std::string& line) { debug_.push_back(line); });
+    previousBox_ =
+        SetMessageBoxSink([this](const MessageBoxRequest& box) { boxes_.push_back(box); });
+    previousDebug_ =
+        SetDebugOutputSink([this](const std::string& line) { debug_.push_back(line); });
 }
 
 CaptureSinks::~CaptureSinks() {

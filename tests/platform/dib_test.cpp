@@ -23,8 +23,8 @@ TEST(Dib, RowStrideIsPaddedToFourBytes) {
         unsigned bits;
         size_t stride;
     } cases[] = {
-        {1, 1, 4},   {32, 1, 4},   {33, 1, 8},  {5, 4, 4},     {9, 4, 8},    {5, 8, 8},
-        {4, 8, 4},   {5, 24, 16},  {612, 24, 1836}, {2480, 1, 312}, {0, 24, 0}, {-3, 8, 0},
+        {1, 1, 4}, {32, 1, 4},  {33, 1, 8},      {5, 4, 4},      {9, 4, 8},  {5, 8, 8},
+        {4, 8, 4}, {5, 24, 16}, {612, 24, 1836}, {2480, 1, 312}, {0, 24, 0}, {-3, 8, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(qb::DibRowStride(c.width, c.bits), c.stride) << c.width << "x" << c.bits;
@@ -36,9 +36,9 @@ TEST(Dib, ColourTableAndPixelOffset) {
         uint32_t entries;
         size_t offset;
     } cases[] = {
-        {header(10, 10, 1), 2, 48},       {header(10, 10, 4), 16, 104},
-        {header(10, 10, 8), 256, 1064},   {header(10, 10, 8, 16), 16, 104},
-        {header(10, 10, 24), 0, 40},      {header(10, 10, 24, 3), 3, 52},
+        {header(10, 10, 1), 2, 48},     {header(10, 10, 4), 16, 104},
+        {header(10, 10, 8), 256, 1064}, {header(10, 10, 8, 16), 16, 104},
+        {header(10, 10, 24), 0, 40},    {header(10, 10, 24, 3), 3, 52},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(qb::DibColorTableEntries(c.h), c.entries) << c.h.biBitCount;
@@ -50,7 +50,7 @@ TEST(Dib, ColourTableAndPixelOffset) {
 }
 
 TEST(Dib, FitsInChecksTheWholeDib) {
-    BITMAPINFOHEADER h = header(5, 3, 24);  // 40 + 3 rows of 16 bytes
+    BITMAPINFOHEADER h = header(5, 3, 24); // 40 + 3 rows of 16 bytes
     EXPECT_TRUE(qb::DibFitsIn(h, 88));
     EXPECT_FALSE(qb::DibFitsIn(h, 87));
     EXPECT_FALSE(qb::DibFitsIn(header(0, 3, 24), 1000));
