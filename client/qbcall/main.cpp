@@ -1,5 +1,6 @@
 // qbcall: the application's side of the call channel as a command.
 #include "fonts_verb.h"
+#include "import_subcommand.h"
 #include "options.h"
 #include "page_subcommands.h"
 #include "platform/runtime_dir.h"
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     if (ResolveFontsVerb(&options, &command))
         return RunNumberedCall(options, command);
     if (int exitCode = 0; RunPageSubcommand(options, &exitCode))
+        return exitCode;
+    if (int exitCode = 0; RunImportSubcommand(options, &exitCode))
         return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);

@@ -47,8 +47,8 @@ void setCreatorAndProducer(PDDoc doc) {
 
 // Every page of the image into doc; false at the first page that fails or a cancel.
 bool importPages(PDDoc doc, const char* imagePath, int32_t pages) {
-    ReportCallProgress(0);
     SetImportPageCount(pages);
+    ReportImportProgress(0);
     for (int32_t i = 0; i < pages; ++i) {
         if (IsCallCancelled())
             return false;
@@ -78,7 +78,7 @@ PDDoc ImportImageFile(const char* imagePath) {
         ok = pages > 0 && importPages(doc.get(), imagePath, pages);
     }
     if (ok)
-        ReportCallProgress(100);
+        ReportImportProgress(100);
     UnloadImageLibrary();
     return ok ? doc.release() : nullptr;
 }

@@ -6,6 +6,7 @@ namespace qbsupport {
 namespace {
 
 int32_t gPageCount = 0;
+int32_t gLastReported = -1;
 
 // Wide arithmetic, so that large page counts cannot overflow; no pages report nothing.
 int32_t share(int64_t numerator, int64_t pages) {
@@ -16,15 +17,23 @@ int32_t share(int64_t numerator, int64_t pages) {
 
 void SetImportPageCount(int32_t pages) {
     gPageCount = pages;
+    gLastReported = -1;
 }
 
 int32_t ImportPageCount() {
     return gPageCount;
 }
 
+void ReportImportProgress(int32_t percent) {
+    if (percent == gLastReported)
+        return;
+    gLastReported = percent;
+    ReportCallProgress(percent);
+}
+
 int32_t ImportLoadProgress(int32_t percent, uint32_t pageIndex) {
     int64_t value = (static_cast<int64_t>(percent) * 30 / 100 + int64_t{pageIndex} * 100) * 85;
-    ReportCallProgress(share(value, gPageCount));
+    ReportImportProgress(share(value, gPageCount));
     return IsCallCancelled() ? 0 : 1;
 }
 
@@ -33,7 +42,7 @@ int32_t PageStepPercent(int32_t page, int32_t step) {
 }
 
 void ReportPageStep(int32_t page, int32_t step) {
-    ReportCallProgress(PageStepPercent(page, step));
+    ReportImportProgress(PageStepPercent(page, step));
 }
 
 } // namespace qbsupport

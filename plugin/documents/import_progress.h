@@ -7,8 +7,13 @@
 namespace qbsupport {
 
 // The page count n of the import under way (process-wide, as the callback has no context).
+// Setting it starts a new import: nothing counts as reported yet.
 void SetImportPageCount(int32_t pages);
 int32_t ImportPageCount();
+
+// Reports percent unless it is the value reported last: the image library calls back for
+// every row, and the text only changes when the value does.
+void ReportImportProgress(int32_t percent);
 
 // The image library's progress callback: reports ((percent × 30 div 100) + page × 100) × 85
 // div (n × 100) and answers 0 when the application cancelled the call, else 1.

@@ -1,0 +1,138 @@
+#include "import_subcommand.h"
+
+#include "client/call_channel.h"
+#include "client/call_output.h"
+#include "client/call_request.h"
+#include "client/reply_decode.h"
+#include "progress_display.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <pthread.h>
+#include <thread>
+
+namespace qbcall {
+namespace {
+
+using qbclient::CallOutcome;
+
+constexpr int kImportCommand = 2055;
+
+// The host resolves paths in its own folder, so ours go over whole.
+std::string Absolute(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::path whole = std::filesystem::absolute(path, ignored);
+    return whole.empty() ? path : whole.lexically_normal().string();
+}
+
+// Runs the call on a worker thread while this one shows progress and takes Ctrl-C: the first
+// writes the cancel marker, the second gives up waiting.
+CallOutcome CallWatched(qbclient::CallChannel& channel, const Options& options,
+                        const std::vector<std::string>& args, std::size_t areaSize,
+                        bool* cancelRequested) {
+    sigset_t signals, previous;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &signals, &previous); // the worker inherits the mask
+
+    CallOutcome outcome;
+    std::atomic<bool> done{false};
+    pthread_t waiter = pthread_self();
+    std::thread worker([&] {
+        outcome = channel.Call(kImportCommand, args, areaSize);
+        done = true;
+        pthread_kill(waiter, SIGUSR1);
+    });
+    ProgressDisplay progress(options.progress);
+    while (!done) {
+        timespec tick{0, 100 * 1000 * 1000};
+        int signal = sigtimedwait(&signals, nullptr, &tick);
+        if ((signal == SIGINT || signal == SIGTERM) && !*cancelRequested &&
+            channel.WriteCancelMarker()) {
+            *cancelRequested = true;
+            std::fprintf(stderr, "\nqbcall: cancelling the import; Ctrl-C again stops waiting\n");
+        } else if (signal == SIGINT || signal == SIGTERM) {
+            progress.Finish(false);
+            channel.AbandonArea();
+            std::fprintf(stderr, "\nqbcall: stopped waiting; the import may still be running\n");
+            std::fflush(stdout);
+            _exit(kExitGaveUp);
+        }
+        progress.Update(channel.ReadProgress());
+    }
+    worker.join();
+    progress.Finish(outcome.status == CallOutcome::Status::Ok);
+    timespec none{0, 0};
+    while (sigtimedwait(&signals, nullptr, &none) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return outcome;
+}
+
+int RunImport(const Options& options) {
+    if (options.args.size() != 2) {
+        std::fprintf(stderr, "qbcall: import takes IMAGE PDF\nusage: qbcall [--progress] [--json] "
+                             "import IMAGE PDF\n");
+        return kExitUsage;
+    }
+    std::vector<std::string> args = {Absolute(options.args[0]), Absolute(options.args[1])};
+    std::size_t areaSize = qbclient::CallAreaSize(kImportCommand, args, options.areaSize);
+    if (areaSize == 0) {
+        std::fprintf(stderr, "qbcall: the paths do not fit a call area\n");
+        return kExitUsage;
+    }
+    qbclient::CallReport report;
+    report.command = kImportCommand;
+    qbclient::CallChannel channel;
+    if (!channel.Connect(&report.outcome.error)) {
+        std::fprintf(stderr, "qbcall: %s\n", report.outcome.error.c_str());
+        return kExitRefused;
+    }
+    bool cancelled = false;
+    report.outcome = CallWatched(channel, options, args, areaSize, &cancelled);
+    if (report.outcome.status != CallOutcome::Status::Ok &&
+        report.outcome.status != CallOutcome::Status::Ng) {
+        std::fprintf(stderr, "qbcall: %s\n",
+                     report.outcome.error.empty() ? "the plug-in refused the request"
+                                                  : report.outcome.error.c_str());
+        return kExitRefused;
+    }
+    bool ok = report.outcome.status == CallOutcome::Status::Ok;
+    if (!ok) {
+        // The reply block holds a text only when the save failed; otherwise it still holds the
+        // tail of our own request, which is no message.
+        std::string text = qbclient::ReplyErrorText(channel.replyBlock(), channel.replyCapacity());
+        if (!text.empty() && args[0].find(text) == std::string::npos &&
+            args[1].find(text) == std::string::npos)
+            report.errorText = text;
+    }
+    if (options.json) {
+        std::string json = qbclient::FormatJson(report);
+        std::fwrite(json.data(), 1, json.size(), stdout);
+    } else if (ok) {
+        std::printf("imported %s\n     into %s\n", args[0].c_str(), args[1].c_str());
+    }
+    if (!ok && cancelled)
+        std::fprintf(stderr, "qbcall: import cancelled; no PDF was written\n");
+    else if (!ok)
+        std::fprintf(stderr, "qbcall: import failed%s%s\n", report.errorText ? ": " : "",
+                     report.errorText ? report.errorText->c_str() : "");
+    channel.Finish();
+    return ok ? kExitOk : kExitNg;
+}
+
+} // namespace
+
+bool RunImportSubcommand(const Options& options, int* exitCode) {
+    if (options.command != "import")
+        return false;
+    *exitCode = RunImport(options);
+    return true;
+}
+
+} // namespace qbcall

@@ -1,0 +1,13 @@
+// qbcall import IMAGE PDF: command 2055 with a progress display; Ctrl-C cancels the import
+// through the cancel marker, a second Ctrl-C stops waiting.
+#pragma once
+
+#include "options.h"
+
+namespace qbcall {
+
+// True when options.command is "import"; *exitCode is then its result (as for command 2055
+// called by number: 0 RET_OK, 1 RET_NG or cancelled, 2 refused, 3 usage, 130 gave up).
+bool RunImportSubcommand(const Options& options, int* exitCode);
+
+} // namespace qbcall
