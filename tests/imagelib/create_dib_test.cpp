@@ -11,6 +11,14 @@ struct DibCase {
     uint16_t bitCount;
 };
 
+void PrintTo(const DibCase& c, std::ostream* os) {
+    *os << c.requested << " bits requested, " << c.bitCount << " given";
+}
+
+std::string caseName(const testing::TestParamInfo<DibCase>& info) {
+    return "requested_" + std::to_string(info.param.requested);
+}
+
 class CreateDibDepths : public testing::TestWithParam<DibCase> {};
 
 TEST_P(CreateDibDepths, HeaderAndBlockFollowTheBitCount) {
@@ -40,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, CreateDibDepths,
                                          DibCase{24, 24},
                                          // deeper requests are 24-bit, never a 4-bit block that
                                          // a decoder would overrun
-                                         DibCase{32, 24}, DibCase{48, 24}));
+                                         DibCase{32, 24}, DibCase{48, 24}),
+                         caseName);
 
 TEST(CreateDib, RefusesEmptyNegativeAndAbsurdSizes) {
     EXPECT_EQ(plexi::CreateDib(0, 10, 8), nullptr);

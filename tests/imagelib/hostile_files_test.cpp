@@ -7,6 +7,7 @@
 #include "platform/sinks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -222,6 +223,19 @@ struct ReferenceCase {
     int tolerance;
 };
 
+void PrintTo(const ReferenceCase& c, std::ostream* os) {
+    *os << c.image << " against " << c.reference;
+}
+
+// The image's file name with every character a test name cannot hold made '_'.
+std::string imageName(const testing::TestParamInfo<ReferenceCase>& info) {
+    std::string name = info.param.image;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 class ReferenceImages : public testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(ReferenceImages, PixelsMatchThePnmReference) {
@@ -258,6 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"rgb-3c-16b.tiff", "rgb-3c-16b.ppm", 1},
                     ReferenceCase{"minisblack-1c-8b.tiff", "minisblack-1c-8b.pgm", 0},
                     ReferenceCase{"miniswhite-1c-1b.tiff", "miniswhite-1c-1b.pbm", 0},
-                    ReferenceCase{"testorig.jpg", "testorig.ppm", 4}));
+                    ReferenceCase{"testorig.jpg", "testorig.ppm", 4}),
+    imageName);
 
 } // namespace

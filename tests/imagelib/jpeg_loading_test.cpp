@@ -1,5 +1,6 @@
 // JPEG files through JpegFileToDib: depth by components, pixel order, failures, trace, cancel.
 #include "page_loading.h"
+#include "support/case_names.h"
 #include "support/fixtures.h"
 
 #include "platform/sinks.h"
@@ -18,6 +19,10 @@ struct ColourCase {
     bool ycck;
     uint8_t r, g, b; // the colour written (CMYK files: derived below)
 };
+
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<uint8_t> samplesFor(const ColourCase& c, uint32_t width, uint32_t height) {
     if (c.components == 1)
@@ -78,9 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Files, JpegColours,
                                          ColourCase{"cmyk_red", 4, false, false, 255, 0, 0},
                                          ColourCase{"adobe_cmyk_red", 4, true, false, 255, 0, 0},
                                          ColourCase{"adobe_ycck_red", 4, true, true, 255, 0, 0}),
-                         [](const testing::TestParamInfo<ColourCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         fixtures::ByCaseName());
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");

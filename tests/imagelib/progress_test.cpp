@@ -1,5 +1,6 @@
 // The progress record: both ways of accepting it, the values the TIFF decoder reports, cancel.
 #include "page_loading.h"
+#include "support/case_names.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,10 @@ struct AcceptCase {
     uint32_t spanAfter;
 };
 
+void PrintTo(const AcceptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PreparedSlice : public testing::TestWithParam<AcceptCase> {};
 
 TEST_P(PreparedSlice, UsesSlicesAndChecksFreshRecords) {
@@ -72,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AcceptCase{"too_short", kFull - 1, 1, 0, 0, false, 0, 0},
                     AcceptCase{"disabled", kFull, 0, 0, 0, false, 0, 0},
                     AcceptCase{"too_short_with_slice", kFull - 1, 1, 5, 10, false, 5, 10}),
-    [](const testing::TestParamInfo<AcceptCase>& info) { return std::string(info.param.name); });
+    fixtures::ByCaseName());
 
 TEST(OpeningCall, CallsZeroOnceAndStopsWhenCancelled) {
     Recorder recorder;

@@ -1,5 +1,6 @@
 // TIFF pages through Plexi_LoadDIB: colour tables, pixel layout, resolutions, conversions.
 #include "page_loading.h"
+#include "support/case_names.h"
 #include "support/fixtures.h"
 
 #include "platform/sinks.h"
@@ -35,6 +36,10 @@ struct GreyCase {
     qb::RGBQUAD first, second, last;
 };
 
+void PrintTo(const GreyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class GreyTables : public testing::TestWithParam<GreyCase> {};
 
 TEST_P(GreyTables, TableFollowsPhotometricAndDepth) {
@@ -65,13 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
                              bgr(17, 17, 17), bgr(255, 255, 255)},
                     GreyCase{"white_is_zero_8", 8, PHOTOMETRIC_MINISWHITE, 256, bgr(255, 255, 255),
                              bgr(254, 254, 254), bgr(0, 0, 0)}),
-    [](const testing::TestParamInfo<GreyCase>& info) { return std::string(info.param.name); });
+    fixtures::ByCaseName());
 
 struct PaletteCase {
     const char* name;
     uint16_t maxValue; // the colour map's largest entry
     qb::RGBQUAD expected;
 };
+
+void PrintTo(const PaletteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PaletteMaps : public testing::TestWithParam<PaletteCase> {};
 
@@ -100,12 +109,12 @@ TEST_P(PaletteMaps, EntriesAreScaledOnlyForSixteenBitMaps) {
     EXPECT_EQ(view.index(3, 1), 7u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Maps, PaletteMaps,
-    testing::Values(PaletteCase{"sixteen_bit", 65535,
-                                bgr(32767u * 255 / 65535, 0x180 * 255 / 65535, 255)},
-                    PaletteCase{"eight_bit", 255, bgr(127, 0x80, 255)}),
-    [](const testing::TestParamInfo<PaletteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Maps, PaletteMaps,
+                         testing::Values(PaletteCase{"sixteen_bit", 65535,
+                                                     bgr(32767u * 255 / 65535, 0x180 * 255 / 65535,
+                                                         255)},
+                                         PaletteCase{"eight_bit", 255, bgr(127, 0x80, 255)}),
+                         fixtures::ByCaseName());
 
 TEST(TiffLoading, RgbWidthFivePadsRowsAndSwapsRedAndBlue) {
     TiffPage page;
@@ -140,6 +149,14 @@ struct ResolutionCase {
     int32_t pelsPerMetre;
 };
 
+std::string resolutionName(const ResolutionCase& c) {
+    return c.dpi ? std::to_string(int(*c.dpi)) + "_dpi" : "no_resolution";
+}
+
+void PrintTo(const ResolutionCase& c, std::ostream* os) {
+    *os << resolutionName(c);
+}
+
 class Resolutions : public testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(Resolutions, DotsPerInchTimes3936) {
@@ -158,7 +175,10 @@ TEST_P(Resolutions, DotsPerInchTimes3936) {
 
 INSTANTIATE_TEST_SUITE_P(Values, Resolutions,
                          testing::Values(ResolutionCase{300.0f, 11808}, ResolutionCase{72.0f, 2834},
-                                         ResolutionCase{std::nullopt, 0}));
+                                         ResolutionCase{std::nullopt, 0}),
+                         [](const testing::TestParamInfo<ResolutionCase>& info) {
+                             return resolutionName(info.param);
+                         });
 
 TEST(TiffLoading, OddHeightsAndStripsKeepRowsInPlace) {
     for (uint32_t rowsPerStrip : {1u, 2u, 3u, 7u, 0u}) {
@@ -207,6 +227,10 @@ struct ConvertedCase {
     const char* name;
     TiffPage page;
 };
+
+void PrintTo(const ConvertedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 TiffPage colourPage(uint16_t photometric, uint16_t samplesPerPixel, uint16_t bits) {
     TiffPage page;
@@ -286,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ConvertedCase{"planar",
                                   separatePlanes(redBluePage(colourPage(PHOTOMETRIC_RGB, 3, 8)))},
                     ConvertedCase{"tiled", tiled(colourPage(PHOTOMETRIC_RGB, 3, 8))}),
-    [](const testing::TestParamInfo<ConvertedCase>& info) { return std::string(info.param.name); });
+    fixtures::ByCaseName());
 
 TEST(TiffLoading, TwoBitGreyIsConvertedToItsGreyLevels) {
     TiffPage page;

@@ -1,4 +1,5 @@
 // Page count, LZW detection, colour space and bits per sample of TIFF pages; libtiff messages.
+#include "support/case_names.h"
 #include "support/fixtures.h"
 #include "tiff_handle.h"
 
@@ -33,6 +34,10 @@ struct PageCase {
     int32_t bitsPerSample;
 };
 
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PageQueries : public testing::TestWithParam<PageCase> {};
 
 TEST_P(PageQueries, ColourSpaceAndBitsPerSample) {
@@ -55,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{"lab", smallPage(PHOTOMETRIC_CIELAB, 8, 3), 5, 8},
                     PageCase{"ycbcr", smallPage(PHOTOMETRIC_YCBCR, 8, 3), 255, 8},
                     PageCase{"grey16", smallPage(PHOTOMETRIC_MINISBLACK, 16), 1, 16}),
-    [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+    fixtures::ByCaseName());
 
 TEST(TiffQueries, PagesOutsideTheFileFail) {
     std::string path = fixtures::ScratchPath("three_pages.tif");

@@ -1,5 +1,6 @@
 // TIFFs in the usual variants, made from our own reference pages by tiffcp and ImageMagick:
 // each loads with the reference's pixels (within the loss of lossy codecs).
+#include "support/case_names.h"
 #include "support/fixtures.h"
 
 #include "platform/sinks.h"
@@ -68,6 +69,10 @@ struct VariantCase {
     const char* command; // %s = reference file, %o = output file
     int tolerance;
 };
+
+void PrintTo(const VariantCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 bool haveTool(const char* tool) {
     std::string path = std::string("/usr/bin/") + tool;
@@ -145,6 +150,6 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase{"magick_jpeg", Reference::Ramp, "convert %s -compress JPEG %o", 12},
         VariantCase{"magick_tiled_zip", Reference::Ramp,
                     "convert %s -compress Zip -define tiff:tile-geometry=16x16 %o", 0}),
-    [](const testing::TestParamInfo<VariantCase>& info) { return std::string(info.param.name); });
+    fixtures::ByCaseName());
 
 } // namespace
