@@ -8,6 +8,7 @@ void RegisterAcroSupportTable();
 void RegisterCosTable();
 void RegisterPDModelTable();
 void RegisterAcroViewTable();
+void RegisterPDFEditTables();
 void RegisterPDSysFontTable();
 void RegisterPageDrawing();
 
@@ -28,10 +29,8 @@ void RegisterHostTables() {
     RegisterPDModelTable();
     RegisterPageDrawing();
     RegisterAcroViewTable();
-    registerPlaceholder<qbapi::PDFEditReadTable>();
-    registerPlaceholder<qbapi::PDFEditWriteTable>();
+    RegisterPDFEditTables();
     RegisterPDSysFontTable();
-    registerPlaceholder<qbapi::PagePDEContentTable>();
     registerPlaceholder<qbapi::PDSReadTable>();
     registerPlaceholder<qbapi::PDSWriteTable>();
     registerPlaceholder<qbapi::WinTable>();

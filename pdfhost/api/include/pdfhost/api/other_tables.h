@@ -13,9 +13,6 @@ namespace qbapi {
         ASUns32 size;                                                                              \
     }
 
-QBAPI_PLACEHOLDER_TABLE(PDFEditReadTable, "PDFEditRead", 0x50000);
-QBAPI_PLACEHOLDER_TABLE(PDFEditWriteTable, "PDFEditWrite", 0x50000);
-QBAPI_PLACEHOLDER_TABLE(PagePDEContentTable, "PagePDEContent", 0x40000);
 QBAPI_PLACEHOLDER_TABLE(PDSReadTable, "PDSRead", 0x50000);
 QBAPI_PLACEHOLDER_TABLE(PDSWriteTable, "PDSWrite", 0x50000);
 QBAPI_PLACEHOLDER_TABLE(WinTable, "Win", 0x50000);

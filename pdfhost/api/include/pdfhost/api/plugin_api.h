@@ -8,6 +8,7 @@
 #include "pdfhost/api/errors.h"
 #include "pdfhost/api/other_tables.h"
 #include "pdfhost/api/pd_model.h"
+#include "pdfhost/api/pdf_edit.h"
 #include "pdfhost/api/pd_sys_font.h"
 #include "pdfhost/api/plugin_entry.h"
 #include "pdfhost/api/types.h"
