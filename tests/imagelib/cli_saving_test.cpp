@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <fstream>
 #include <unistd.h>
 
@@ -13,37 +12,12 @@ using fixtures::ScratchPath;
 
 namespace {
 
-// build/bin/plexi, found from this test's own place in the build tree.
-std::string PlexiProgram() {
-    char self[PATH_MAX] = {};
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? size_t(n) : 0);
-    for (int up = 0; up < 3; ++up)
-        path = path.substr(0, path.rfind('/'));
-    return path + "/bin/plexi";
-}
-
-struct CliRun {
-    int status;
-    std::string out;
-};
-
-CliRun Plexi(const std::string& arguments) {
-    CliRun run{-1, {}};
-    FILE* pipe = ::popen((PlexiProgram() + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, n);
-    int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+fixtures::CommandRun Plexi(const std::string& arguments) {
+    return fixtures::RunCommand(std::string(PLEXI_CLI) + " " + arguments + " 2>&1");
 }
 
 TEST(PlexiCli, SavingVerbs) {
-    if (::access(PlexiProgram().c_str(), X_OK) != 0)
+    if (::access(PLEXI_CLI, X_OK) != 0)
         GTEST_SKIP() << "plexi not built";
     fixtures::TiffPage page;
     page.width = 12;
@@ -84,7 +58,7 @@ TEST(PlexiCli, SavingVerbs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        CliRun run = Plexi(c.arguments);
+        fixtures::CommandRun run = Plexi(c.arguments);
         EXPECT_EQ(run.status, c.status) << run.out;
         if (!c.created.empty()) {
             EXPECT_TRUE(Exists(c.created));

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <sys/wait.h>
 
 namespace {
 
@@ -18,17 +17,9 @@ struct CliRun {
 
 CliRun plexi(const std::string& arguments) {
     std::string errPath = fixtures::ScratchPath("stderr.txt");
-    std::string command = std::string(PLEXI_CLI) + " " + arguments + " 2>'" + errPath + "'";
-    CliRun run{-1, "", ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[256];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.out.append(buffer, got);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    fixtures::CommandRun command =
+        fixtures::RunCommand(std::string(PLEXI_CLI) + " " + arguments + " 2>'" + errPath + "'");
+    CliRun run{command.status, command.out, ""};
     std::ifstream err(errPath);
     run.err.assign(std::istreambuf_iterator<char>(err), {});
     return run;

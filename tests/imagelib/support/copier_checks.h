@@ -2,13 +2,14 @@
 // library writes, asking libtiff's own tools about them, and JPEG files with chosen JFIF fields.
 #pragma once
 
+#include "fixtures.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <tiffio.h>
 #include <vector>
 // clang-format off
@@ -86,17 +87,8 @@ struct ToolResult {
 };
 
 inline ToolResult RunTool(const std::string& command) {
-    ToolResult result;
-    FILE* pipe = ::popen((command + " 2>&1 >/dev/null").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.errors.append(buffer, n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    fixtures::CommandRun run = fixtures::RunCommand(command + " 2>&1 >/dev/null");
+    return ToolResult{run.status, run.out};
 }
 
 // libtiff's own tools read every page and its data without a word of complaint. tiffinfo cannot

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <memory>
+#include <sys/wait.h>
 #include <tiffio.h>
 #include <unistd.h>
 // clang-format off
@@ -159,6 +160,20 @@ bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int com
     jpeg_finish_compress(&encoder);
     jpeg_destroy_compress(&encoder);
     return std::fclose(file) == 0;
+}
+
+CommandRun RunCommand(const std::string& command) {
+    CommandRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
+    int status = ::pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 std::vector<uint8_t> SolidRgb(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b) {

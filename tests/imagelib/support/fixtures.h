@@ -40,6 +40,14 @@ bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
 bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
                const std::vector<uint8_t>& samples, bool adobeCmyk = false, bool ycck = false);
 
+// Runs `command` through the shell: its exit status (-1 when it did not exit) and its standard
+// output.
+struct CommandRun {
+    int status = -1;
+    std::string out;
+};
+CommandRun RunCommand(const std::string& command);
+
 // Solid-colour test images: width x height of one R,G,B value.
 std::vector<uint8_t> SolidRgb(uint32_t width, uint32_t height, uint8_t r, uint8_t g, uint8_t b);
 
