@@ -5,6 +5,7 @@
 #include "page_subcommands.h"
 #include "platform/runtime_dir.h"
 #include "run_call.h"
+#include "stamp_verbs.h"
 
 #include <cctype>
 #include <climits>
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     if (int exitCode = 0; RunPageSubcommand(options, &exitCode))
         return exitCode;
     if (int exitCode = 0; RunImportSubcommand(options, &exitCode))
+        return exitCode;
+    if (int exitCode = 0; RunStampVerb(options, &exitCode))
         return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);

@@ -29,6 +29,8 @@ const char* UsageText() {
            "       qbcall [--runtime-dir D] fonts OUT.txt   (the font list, command 2056)\n"
            "       qbcall [--runtime-dir D] [--progress] import IMAGE PDF   (command 2055; "
            "Ctrl-C cancels)\n"
+           "       qbcall [--runtime-dir D] mask PDF FIRST LAST CODE:L,T,R,B...   (command 2102)\n"
+           "       qbcall [--runtime-dir D] remove-stamps PDF [TAG]   (2072 with TAG, else 2069)\n"
            "COMMAND is a command number; its arguments follow in order.\n"
            "--out FILE writes the bitmap of 1051 and 2201 (PNG when FILE ends in .png).\n"
            "Exit: 0 RET_OK, 1 RET_NG, 2 refused or no plug-in window, 3 usage, 4 --out failed.\n";

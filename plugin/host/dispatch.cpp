@@ -2,11 +2,13 @@
 
 #include "documents/image_import.h"
 #include "documents/info_commands.h"
-#include "pages/font_list.h"
 #include "documents/page_image_files.h"
 #include "documents/render_commands.h"
+#include "pages/font_list.h"
 #include "pages/page_queries.h"
+#include "pages/remove_stamps.h"
 #include "stamping/document_info.h"
+#include "stamping/masks.h"
 
 #include <iterator>
 
@@ -19,7 +21,8 @@ constexpr CommandEntry kCommands[] = {
     {1002, "CmdGetInfo", &CmdGetInfo},
     {1003, "CmdPageCount", &CmdPageCount},
     {1004, "CmdSecurity", &CmdSecurity},
-    {2056, "CmdWriteFontList", &CmdWriteFontList}, {2080, "CmdDocumentInfo", &CmdDocumentInfo},
+    {2056, "CmdWriteFontList", &CmdWriteFontList},
+    {2080, "CmdDocumentInfo", &CmdDocumentInfo},
     {1051, "CmdThumbnail", &CmdThumbnail},
     {2201, "CmdRenderView", &CmdRenderView},
     {2051, "CmdRenderToFile", &CmdRenderToFile},
@@ -32,6 +35,9 @@ constexpr CommandEntry kCommands[] = {
     {2066, "CmdSetPageRotation", &CmdSetPageRotation},
     {2067, "CmdDeletePage", &CmdDeletePage},
     {2055, "CmdImageToPdf", &CmdImageToPdf},
+    {2069, "CmdRemovePageNumbers", &CmdRemovePageNumbers},
+    {2072, "CmdRemoveTaggedContent", &CmdRemoveTaggedContent},
+    {2102, "CmdDrawMasks", &CmdDrawMasks},
 };
 
 } // namespace

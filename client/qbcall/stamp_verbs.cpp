@@ -1,0 +1,103 @@
+#include "stamp_verbs.h"
+
+#include "run_call.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace qbcall {
+
+namespace {
+
+constexpr int kDrawMasks = 2102;
+constexpr int kRemovePageNumbers = 2069;
+constexpr int kRemoveTaggedContent = 2072;
+
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr)
+        return path;
+    return std::string(cwd) + "/" + path;
+}
+
+// A whole decimal number that fits 32 bits, with an optional sign.
+bool wholeNumber(const std::string& text, long* value) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    *value = std::strtol(text.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && *value >= INT_MIN && *value <= INT_MAX;
+}
+
+// CODE:L,T,R,B as the five argument fields of one mask.
+bool maskFields(const std::string& spec, std::vector<std::string>* fields) {
+    std::size_t colon = spec.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::vector<std::string> parts{spec.substr(0, colon)};
+    std::string rest = spec.substr(colon + 1);
+    for (std::size_t from = 0;;) {
+        std::size_t comma = rest.find(',', from);
+        parts.push_back(rest.substr(from, comma - from));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    long value = 0;
+    if (parts.size() != 5)
+        return false;
+    for (const std::string& part : parts)
+        if (!wholeNumber(part, &value))
+            return false;
+    fields->insert(fields->end(), parts.begin(), parts.end());
+    return true;
+}
+
+int usage(const char* text) {
+    std::fprintf(stderr, "qbcall: %s\n", text);
+    return kExitUsage;
+}
+
+int runMask(const Options& options) {
+    const auto& a = options.args;
+    long number = 0;
+    if (a.size() < 4 || !wholeNumber(a[1], &number) || !wholeNumber(a[2], &number))
+        return usage("usage: qbcall mask PDF FIRST LAST CODE:L,T,R,B...");
+    Options call = options;
+    call.args = {absolutePath(a[0]), a[1], a[2], "1", std::to_string(a.size() - 3)};
+    for (std::size_t i = 3; i < a.size(); ++i)
+        if (!maskFields(a[i], &call.args))
+            return usage(
+                ("a mask is CODE:LEFT,TOP,RIGHT,BOTTOM in whole points, not \"" + a[i] + "\"")
+                    .c_str());
+    return RunNumberedCall(call, kDrawMasks);
+}
+
+int runRemoveStamps(const Options& options) {
+    const auto& a = options.args;
+    if (a.empty() || a.size() > 2)
+        return usage("usage: qbcall remove-stamps PDF [TAG]");
+    Options call = options;
+    call.args[0] = absolutePath(a[0]);
+    return RunNumberedCall(call, a.size() == 2 ? kRemoveTaggedContent : kRemovePageNumbers);
+}
+
+} // namespace
+
+bool RunStampVerb(const Options& options, int* exitCode) {
+    if (options.command == "mask")
+        *exitCode = runMask(options);
+    else if (options.command == "remove-stamps")
+        *exitCode = runRemoveStamps(options);
+    else
+        return false;
+    return true;
+}
+
+} // namespace qbcall
