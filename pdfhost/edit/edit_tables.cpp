@@ -4,6 +4,7 @@
 #include "core/translate.h"
 #include "edit/gstate_write.h"
 #include "edit/page_content.h"
+#include "edit/text_procs.h"
 #include "model/document.h"
 
 #include <cstring>
@@ -229,6 +230,11 @@ void RegisterPDFEditTables() {
       Guarded<containerGetContent>::call, Guarded<pathGetPaintOp>::call,
       Guarded<pathGetData>::call,         Guarded<colorSpaceGetNumComps>::call,
       Guarded<colorSpaceGetName>::call,
+      TextProcsInstance().textGetNumRuns,
+      TextProcsInstance().textRunGetMatrix,
+      TextProcsInstance().textRunGetBBox,
+      TextProcsInstance().textRunGetText,
+      TextProcsInstance().textRunGetFont,
   };
   static const qbapi::PDFEditWriteTable write = {
       Guarded<release>::call,
@@ -249,6 +255,9 @@ void RegisterPDFEditTables() {
       Guarded<extGStateSetOpacityFill>::call,
       Guarded<extGStateSetOpacityStroke>::call,
       Guarded<extGStateGetCosObj>::call,
+      TextProcsInstance().textCreate,
+      TextProcsInstance().textAdd,
+      TextProcsInstance().textRunSetMatrix,
   };
   static const qbapi::PagePDEContentTable page = {
       Guarded<acquirePageContent>::call,

@@ -4,4 +4,5 @@ target_sources(qbsupport_core PRIVATE
                ${CMAKE_CURRENT_LIST_DIR}/host_text.cpp
                ${CMAKE_CURRENT_LIST_DIR}/stamp_fonts.cpp
                ${CMAKE_CURRENT_LIST_DIR}/stamp_matrix.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/text_stamp.cpp
                ${CMAKE_CURRENT_LIST_DIR}/../pages/font_list.cpp)

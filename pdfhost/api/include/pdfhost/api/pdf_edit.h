@@ -9,6 +9,7 @@
 // hold it, so the caller may release its own reference right away.
 #pragma once
 
+#include "pdfhost/api/pde_text.h"
 #include "pdfhost/api/types.h"
 
 namespace qbapi {
@@ -122,6 +123,13 @@ struct PDFEditReadTable {
   ASInt32 (*pathGetData)(PDEPath path, ASFixed *data, ASInt32 count);
   ASInt32 (*colorSpaceGetNumComps)(PDEColorSpace space);
   ASAtom (*colorSpaceGetName)(PDEColorSpace space);
+
+  // Text elements (pde_text.h).
+  PDETextGetNumRunsProc textGetNumRuns;
+  PDETextRunGetMatrixProc textRunGetMatrix;
+  PDETextRunGetBBoxProc textRunGetBBox;
+  PDETextRunGetTextProc textRunGetText;
+  PDETextRunGetFontProc textRunGetFont;
 };
 
 struct PDFEditWriteTable {
@@ -170,6 +178,11 @@ struct PDFEditWriteTable {
   void (*extGStateSetOpacityFill)(PDEExtGState state, ASFixed opacity);
   void (*extGStateSetOpacityStroke)(PDEExtGState state, ASFixed opacity);
   CosObj (*extGStateGetCosObj)(PDEExtGState state);
+
+  // Text elements: runs of host text in a font (pde_text.h).
+  PDETextCreateProc textCreate;
+  PDETextAddProc textAdd;
+  PDETextRunSetMatrixProc textRunSetMatrix;
 };
 
 struct PagePDEContentTable {

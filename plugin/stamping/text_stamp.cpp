@@ -1,0 +1,73 @@
+#include "stamping/text_stamp.h"
+
+#include "host/host_services.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qbsupport {
+
+using namespace qbapi;
+
+const char* TextStampTag(StampBand band, StampPosition alignment) {
+    static const char* const kTags[2][3] = {
+        {"Korv_Hd_Center", "Korv_Hd_Right", "Korv_Hd_Left"},
+        {"Korv_Ft_Center", "Korv_Ft_Right", "Korv_Ft_Left"},
+    };
+    int b = band == kBandFooter ? 1 : 0;
+    int a = alignment == kPositionRight ? 1 : alignment == kPositionLeft ? 2 : 0;
+    return kTags[b][a];
+}
+
+PDEGraphicState TextStampGState(PDEColorSpace rgb) {
+    PDEGraphicState state{};
+    state.size = sizeof(state);
+    state.fill.space = rgb;
+    state.stroke.space = rgb;
+    state.lineWidth = kFixedOne;
+    state.miterLimit = fixedFromInt(10);
+    state.flatness = kFixedOne;
+    state.renderIntent = kNullAtom;
+    return state;
+}
+
+void TextStampParts::Release() {
+    for (PDEObject* obj : {&text, &container, &content}) {
+        if (*obj != nullptr)
+            guarded([&] { Host().editWrite->release(*obj); });
+        *obj = nullptr;
+    }
+}
+
+bool BuildTextStamp(const StampGeometry& geometry, const char* text, PDEFont font,
+                    const PDEGraphicState& gstate, TextStampParts& parts, ReplyBlock reply) {
+    const char* tag = TextStampTag(geometry.band, geometry.alignment);
+    ASFixedMatrix matrix = ComputeStampMatrix(geometry);
+    const PDFEditWriteTable& write = *Host().editWrite;
+    const PDFEditReadTable& read = *Host().editRead;
+    ErrorCode code = guarded([&] {
+        parts.text = write.textCreate();
+        write.textAdd(parts.text, kPDETextRun, 0, text, static_cast<ASInt32>(std::strlen(text)),
+                      font, &gstate, sizeof(gstate), nullptr, 0, &matrix, nullptr);
+        if (geometry.rotation != 0) {
+            ASInt32 runs = read.textGetNumRuns(parts.text);
+            for (ASInt32 i = 0; i < runs; ++i) {
+                ASFixedMatrix m{};
+                read.textRunGetMatrix(parts.text, i, &m);
+                RotateTextMatrix(m, geometry.rotation, StampFixed(geometry.size));
+                write.textRunSetMatrix(parts.text, i, &m);
+            }
+        }
+        parts.container = write.containerCreate(Host().core->atomFromString(tag), nullptr, false);
+        parts.content = write.contentCreate();
+        write.contentAddElem(parts.content, kPDEBeforeFirst, parts.text);
+        write.containerSetContent(parts.container, parts.content);
+    });
+    if (code != kErrNone) {
+        WriteHostErrorText(code, reply.data, std::min(reply.size, kHostErrorTextSize));
+        return false;
+    }
+    return true;
+}
+
+} // namespace qbsupport
