@@ -5,6 +5,7 @@
 #include "edit/gstate_write.h"
 #include "edit/page_content.h"
 #include "edit/text_procs.h"
+#include "images/image_element.h"
 #include "model/document.h"
 
 #include <cstring>
@@ -16,257 +17,264 @@ namespace {
 using namespace qbapi;
 
 PDEType objectGetType(PDEObject obj) {
-  if (obj == nullptr)
-    Raise(err::kBadParameter);
-  return obj->type;
+    if (obj == nullptr)
+        Raise(err::kBadParameter);
+    return obj->type;
 }
 
 ASInt32 contentGetNumElems(PDEContent content) {
-  return As<ContentList>(content).elementCount();
+    return As<ContentList>(content).elementCount();
 }
 
 PDEElement contentGetElem(PDEContent content, ASInt32 index) {
-  return As<ContentList>(content).element(index).get();
+    return As<ContentList>(content).element(index).get();
 }
 
 ASAtom containerGetMCTag(PDEContainer container) {
-  return As<Container>(container).tag;
+    return As<Container>(container).tag;
 }
 
 PDEContent containerGetContent(PDEContainer container) {
-  return As<Container>(container).content.get();
+    return As<Container>(container).content.get();
 }
 
-ASUns32 pathGetPaintOp(PDEPath path) { return As<NewPath>(path).paintOp; }
+ASUns32 pathGetPaintOp(PDEPath path) {
+    return As<NewPath>(path).paintOp;
+}
 
-ASInt32 pathGetData(PDEPath path, ASFixed *data, ASInt32 count) {
-  const auto &values = As<NewPath>(path).data;
-  for (ASInt32 i = 0;
-       data && i < count && static_cast<size_t>(i) < values.size(); ++i)
-    data[i] = values[static_cast<size_t>(i)];
-  return static_cast<ASInt32>(values.size());
+ASInt32 pathGetData(PDEPath path, ASFixed* data, ASInt32 count) {
+    const auto& values = As<NewPath>(path).data;
+    for (ASInt32 i = 0; data && i < count && static_cast<size_t>(i) < values.size(); ++i)
+        data[i] = values[static_cast<size_t>(i)];
+    return static_cast<ASInt32>(values.size());
 }
 
 ASInt32 colorSpaceGetNumComps(PDEColorSpace space) {
-  return As<ColorSpace>(space).comps;
+    return As<ColorSpace>(space).comps;
 }
 
 ASAtom colorSpaceGetName(PDEColorSpace space) {
-  return AtomFromString(As<ColorSpace>(space).family.c_str());
+    return AtomFromString(As<ColorSpace>(space).family.c_str());
 }
 
-void release(PDEObject obj) { ReleaseHandle(obj); }
+void release(PDEObject obj) {
+    ReleaseHandle(obj);
+}
 
-void acquire(PDEObject obj) { AddHandleRef(obj); }
+void acquire(PDEObject obj) {
+    AddHandleRef(obj);
+}
 
 PDEContent contentCreate() {
-  return GiveHandle(std::make_shared<ContentList>());
+    return GiveHandle(std::make_shared<ContentList>());
 }
 
 ElementPtr elementPtr(PDEElement elem) {
-  As<Element>(elem);
-  return std::static_pointer_cast<Element>(elem->shared_from_this());
+    As<Element>(elem);
+    return std::static_pointer_cast<Element>(elem->shared_from_this());
 }
 
 void contentAddElem(PDEContent content, ASInt32 afterIndex, PDEElement elem) {
-  As<ContentList>(content).insertAfter(afterIndex, elementPtr(elem));
+    As<ContentList>(content).insertAfter(afterIndex, elementPtr(elem));
 }
 
 void contentRemoveElem(PDEContent content, ASInt32 index) {
-  As<ContentList>(content).remove(index);
+    As<ContentList>(content).remove(index);
 }
 
 PDEContainer containerCreate(ASAtom tag, CosObj properties, ASBool isInline) {
-  const char *name = AtomGetString(tag);
-  if (name == nullptr)
-    Raise(err::kBadParameter);
-  auto container = std::make_shared<Container>();
-  container->tag = tag;
-  container->tagName = name;
-  if (properties != nullptr) {
-    if (!properties->object.isDictionary())
-      Raise(err::kCosBadType);
-    container->properties = properties->object;
-  }
-  container->isInline = isInline;
-  return GiveHandle(container);
+    const char* name = AtomGetString(tag);
+    if (name == nullptr)
+        Raise(err::kBadParameter);
+    auto container = std::make_shared<Container>();
+    container->tag = tag;
+    container->tagName = name;
+    if (properties != nullptr) {
+        if (!properties->object.isDictionary())
+            Raise(err::kCosBadType);
+        container->properties = properties->object;
+    }
+    container->isInline = isInline;
+    return GiveHandle(container);
 }
 
 void containerSetContent(PDEContainer container, PDEContent content) {
-  Container &target = As<Container>(container);
-  As<ContentList>(content);
-  target.content =
-      std::static_pointer_cast<ContentList>(content->shared_from_this());
+    Container& target = As<Container>(container);
+    As<ContentList>(content);
+    target.content = std::static_pointer_cast<ContentList>(content->shared_from_this());
 }
 
-PDEPath pathCreate() { return GiveHandle(std::make_shared<NewPath>()); }
+PDEPath pathCreate() {
+    return GiveHandle(std::make_shared<NewPath>());
+}
 
-void pathSetData(PDEPath path, const ASFixed *data, ASInt32 count) {
-  NewPath &target = As<NewPath>(path);
-  if (count < 0 || (count > 0 && data == nullptr) ||
-      !ValidPathData(data, static_cast<size_t>(count)))
-    Raise(err::kBadParameter);
-  target.data.assign(data, data + count);
+void pathSetData(PDEPath path, const ASFixed* data, ASInt32 count) {
+    NewPath& target = As<NewPath>(path);
+    if (count < 0 || (count > 0 && data == nullptr) ||
+        !ValidPathData(data, static_cast<size_t>(count)))
+        Raise(err::kBadParameter);
+    target.data.assign(data, data + count);
 }
 
 void pathSetPaintOp(PDEPath path, ASUns32 op) {
-  As<NewPath>(path).paintOp = op;
+    As<NewPath>(path).paintOp = op;
 }
 
 template <class T> std::shared_ptr<T> optionalPtr(PDEObject obj) {
-  if (obj == nullptr)
-    return nullptr;
-  As<T>(obj);
-  return std::static_pointer_cast<T>(obj->shared_from_this());
+    if (obj == nullptr)
+        return nullptr;
+    As<T>(obj);
+    return std::static_pointer_cast<T>(obj->shared_from_this());
 }
 
-void elementSetGState(PDEElement elem, const PDEGraphicState *state) {
-  NewPath &target = As<NewPath>(elem);
-  if (state == nullptr || state->size < sizeof(PDEGraphicState) ||
-      state->dash.count < 0 || state->dash.count > kPDEMaxDashes)
-    Raise(err::kBadParameter);
-  GState gstate;
-  gstate.fields = *state;
-  gstate.fillSpace = optionalPtr<ColorSpace>(state->fill.space);
-  gstate.strokeSpace = optionalPtr<ColorSpace>(state->stroke.space);
-  gstate.extGState = optionalPtr<ExtGState>(state->extGState);
-  target.gstate = std::move(gstate);
+void elementSetGState(PDEElement elem, const PDEGraphicState* state) {
+    NewPath& target = As<NewPath>(elem);
+    if (state == nullptr || state->size < sizeof(PDEGraphicState) || state->dash.count < 0 ||
+        state->dash.count > kPDEMaxDashes)
+        Raise(err::kBadParameter);
+    GState gstate;
+    gstate.fields = *state;
+    gstate.fillSpace = optionalPtr<ColorSpace>(state->fill.space);
+    gstate.strokeSpace = optionalPtr<ColorSpace>(state->stroke.space);
+    gstate.extGState = optionalPtr<ExtGState>(state->extGState);
+    target.gstate = std::move(gstate);
 }
 
 PDEColorSpace colorSpaceCreateFromName(ASAtom name) {
-  const char *text = AtomGetString(name);
-  static const std::pair<const char *, int> kFamilies[] = {
-      {"DeviceRGB", 3}, {"DeviceGray", 1}, {"DeviceCMYK", 4}};
-  for (const auto &[family, comps] : kFamilies) {
-    if (text && std::strcmp(text, family) == 0) {
-      auto space = std::make_shared<ColorSpace>();
-      space->family = family;
-      space->comps = comps;
-      return GiveHandle(space);
+    const char* text = AtomGetString(name);
+    static const std::pair<const char*, int> kFamilies[] = {
+        {"DeviceRGB", 3}, {"DeviceGray", 1}, {"DeviceCMYK", 4}};
+    for (const auto& [family, comps] : kFamilies) {
+        if (text && std::strcmp(text, family) == 0) {
+            auto space = std::make_shared<ColorSpace>();
+            space->family = family;
+            space->comps = comps;
+            return GiveHandle(space);
+        }
     }
-  }
-  Raise(err::kBadParameter);
+    Raise(err::kBadParameter);
 }
 
-PDEColorSpace colorSpaceCreateIndexed(CosDoc doc, PDEColorSpace base,
-                                      ASInt32 hiVal,
-                                      const unsigned char *lookup,
-                                      ASInt32 lookupLength) {
-  ColorSpace &baseSpace = As<ColorSpace>(base);
-  if (doc == nullptr || baseSpace.family == "Indexed" || hiVal < 0 ||
-      hiVal > 255 || lookup == nullptr ||
-      lookupLength != (hiVal + 1) * baseSpace.comps)
-    Raise(err::kBadParameter);
-  QPDF &qpdf = *doc->state->qpdf;
-  auto space = std::make_shared<ColorSpace>();
-  space->family = "Indexed";
-  space->comps = 1;
-  QPDFObjectHandle array = QPDFObjectHandle::newArray();
-  array.appendItem(QPDFObjectHandle::newName("/Indexed"));
-  array.appendItem(QPDFObjectHandle::newName("/" + baseSpace.family));
-  array.appendItem(QPDFObjectHandle::newInteger(hiVal));
-  array.appendItem(QPDFObjectHandle::newString(
-      std::string(reinterpret_cast<const char *>(lookup),
-                  static_cast<size_t>(lookupLength))));
-  space->indexed = qpdf.makeIndirectObject(array);
-  return GiveHandle(space);
+PDEColorSpace colorSpaceCreateIndexed(CosDoc doc, PDEColorSpace base, ASInt32 hiVal,
+                                      const unsigned char* lookup, ASInt32 lookupLength) {
+    ColorSpace& baseSpace = As<ColorSpace>(base);
+    if (doc == nullptr || baseSpace.family == "Indexed" || hiVal < 0 || hiVal > 255 ||
+        lookup == nullptr || lookupLength != (hiVal + 1) * baseSpace.comps)
+        Raise(err::kBadParameter);
+    QPDF& qpdf = *doc->state->qpdf;
+    auto space = std::make_shared<ColorSpace>();
+    space->family = "Indexed";
+    space->comps = 1;
+    QPDFObjectHandle array = QPDFObjectHandle::newArray();
+    array.appendItem(QPDFObjectHandle::newName("/Indexed"));
+    array.appendItem(QPDFObjectHandle::newName("/" + baseSpace.family));
+    array.appendItem(QPDFObjectHandle::newInteger(hiVal));
+    array.appendItem(QPDFObjectHandle::newString(
+        std::string(reinterpret_cast<const char*>(lookup), static_cast<size_t>(lookupLength))));
+    space->indexed = qpdf.makeIndirectObject(array);
+    return GiveHandle(space);
 }
 
 CosObj colorSpaceGetCosObj(CosDoc doc, PDEColorSpace space) {
-  ColorSpace &source = As<ColorSpace>(space);
-  if (doc == nullptr)
-    Raise(err::kBadParameter);
-  if (source.family == "Indexed")
-    return doc->state->wrap(source.indexed);
-  return doc->state->wrap(QPDFObjectHandle::newName("/" + source.family));
+    ColorSpace& source = As<ColorSpace>(space);
+    if (doc == nullptr)
+        Raise(err::kBadParameter);
+    if (source.family == "Indexed")
+        return doc->state->wrap(source.indexed);
+    return doc->state->wrap(QPDFObjectHandle::newName("/" + source.family));
 }
 
 PDEExtGState extGStateCreateNew(CosDoc doc) {
-  if (doc == nullptr)
-    Raise(err::kBadParameter);
-  auto state = std::make_shared<ExtGState>();
-  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
-  state->dict = doc->state->qpdf->makeIndirectObject(dict);
-  state->cos = doc->state->wrap(state->dict);
-  return GiveHandle(state);
+    if (doc == nullptr)
+        Raise(err::kBadParameter);
+    auto state = std::make_shared<ExtGState>();
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
+    state->dict = doc->state->qpdf->makeIndirectObject(dict);
+    state->cos = doc->state->wrap(state->dict);
+    return GiveHandle(state);
 }
 
-void setOpacity(PDEExtGState state, ASFixed opacity, const char *key) {
-  ExtGState &target = As<ExtGState>(state);
-  if (opacity < 0 || opacity > kFixedOne)
-    Raise(err::kBadParameter);
-  target.dict.replaceKey(key, QPDFObjectHandle::newReal(opacity / 65536.0, 4));
+void setOpacity(PDEExtGState state, ASFixed opacity, const char* key) {
+    ExtGState& target = As<ExtGState>(state);
+    if (opacity < 0 || opacity > kFixedOne)
+        Raise(err::kBadParameter);
+    target.dict.replaceKey(key, QPDFObjectHandle::newReal(opacity / 65536.0, 4));
 }
 
 void extGStateSetOpacityFill(PDEExtGState state, ASFixed opacity) {
-  setOpacity(state, opacity, "/ca");
+    setOpacity(state, opacity, "/ca");
 }
 
 void extGStateSetOpacityStroke(PDEExtGState state, ASFixed opacity) {
-  setOpacity(state, opacity, "/CA");
+    setOpacity(state, opacity, "/CA");
 }
 
 CosObj extGStateGetCosObj(PDEExtGState state) {
-  return As<ExtGState>(state).cos;
+    return As<ExtGState>(state).cos;
 }
 
 PDEContent acquirePageContent(PDPage page, ExtensionID) {
-  return &AcquirePageContent(page);
+    return &AcquirePageContent(page);
 }
 
-void releasePageContent(PDPage page, ExtensionID) { ReleasePageContent(page); }
+void releasePageContent(PDPage page, ExtensionID) {
+    ReleasePageContent(page);
+}
 
-void setPageContent(PDPage page, ExtensionID) { CommitPageContent(page); }
+void setPageContent(PDPage page, ExtensionID) {
+    CommitPageContent(page);
+}
 
 } // namespace
 } // namespace edit
 
 void RegisterPDFEditTables() {
-  using namespace edit;
-  static const qbapi::PDFEditReadTable read = {
-      Guarded<objectGetType>::call,       Guarded<contentGetNumElems>::call,
-      Guarded<contentGetElem>::call,      Guarded<containerGetMCTag>::call,
-      Guarded<containerGetContent>::call, Guarded<pathGetPaintOp>::call,
-      Guarded<pathGetData>::call,         Guarded<colorSpaceGetNumComps>::call,
-      Guarded<colorSpaceGetName>::call,
-      TextProcsInstance().textGetNumRuns,
-      TextProcsInstance().textRunGetMatrix,
-      TextProcsInstance().textRunGetBBox,
-      TextProcsInstance().textRunGetText,
-      TextProcsInstance().textRunGetFont,
-  };
-  static const qbapi::PDFEditWriteTable write = {
-      Guarded<release>::call,
-      Guarded<acquire>::call,
-      Guarded<contentCreate>::call,
-      Guarded<contentAddElem>::call,
-      Guarded<contentRemoveElem>::call,
-      Guarded<containerCreate>::call,
-      Guarded<containerSetContent>::call,
-      Guarded<pathCreate>::call,
-      Guarded<pathSetData>::call,
-      Guarded<pathSetPaintOp>::call,
-      Guarded<elementSetGState>::call,
-      Guarded<colorSpaceCreateFromName>::call,
-      Guarded<colorSpaceCreateIndexed>::call,
-      Guarded<colorSpaceGetCosObj>::call,
-      Guarded<extGStateCreateNew>::call,
-      Guarded<extGStateSetOpacityFill>::call,
-      Guarded<extGStateSetOpacityStroke>::call,
-      Guarded<extGStateGetCosObj>::call,
-      TextProcsInstance().textCreate,
-      TextProcsInstance().textAdd,
-      TextProcsInstance().textRunSetMatrix,
-  };
-  static const qbapi::PagePDEContentTable page = {
-      Guarded<acquirePageContent>::call,
-      Guarded<releasePageContent>::call,
-      Guarded<setPageContent>::call,
-  };
-  RegisterTable(read.kName, read.kVersion, &read);
-  RegisterTable(write.kName, write.kVersion, &write);
-  RegisterTable(page.kName, page.kVersion, &page);
+    using namespace edit;
+    static const qbapi::PDFEditReadTable read = {
+        Guarded<objectGetType>::call,       Guarded<contentGetNumElems>::call,
+        Guarded<contentGetElem>::call,      Guarded<containerGetMCTag>::call,
+        Guarded<containerGetContent>::call, Guarded<pathGetPaintOp>::call,
+        Guarded<pathGetData>::call,         Guarded<colorSpaceGetNumComps>::call,
+        Guarded<colorSpaceGetName>::call,
+        TextProcsInstance().textGetNumRuns,
+        TextProcsInstance().textRunGetMatrix,
+        TextProcsInstance().textRunGetBBox,
+        TextProcsInstance().textRunGetText,
+        TextProcsInstance().textRunGetFont,
+    };
+    static const qbapi::PDFEditWriteTable write = {
+        Guarded<release>::call,
+        Guarded<acquire>::call,
+        Guarded<contentCreate>::call,
+        Guarded<contentAddElem>::call,
+        Guarded<contentRemoveElem>::call,
+        Guarded<containerCreate>::call,
+        Guarded<containerSetContent>::call,
+        Guarded<pathCreate>::call,
+        Guarded<pathSetData>::call,
+        Guarded<pathSetPaintOp>::call,
+        Guarded<elementSetGState>::call,
+        Guarded<colorSpaceCreateFromName>::call,
+        Guarded<colorSpaceCreateIndexed>::call,
+        Guarded<colorSpaceGetCosObj>::call,
+        Guarded<extGStateCreateNew>::call,
+        Guarded<extGStateSetOpacityFill>::call,
+        Guarded<extGStateSetOpacityStroke>::call,
+        Guarded<extGStateGetCosObj>::call,
+        Guarded<images::CreateImageElement>::call,
+        TextProcsInstance().textCreate,
+        TextProcsInstance().textAdd,
+        TextProcsInstance().textRunSetMatrix,
+    };
+    static const qbapi::PagePDEContentTable page = {
+        Guarded<acquirePageContent>::call,
+        Guarded<releasePageContent>::call,
+        Guarded<setPageContent>::call,
+    };
+    RegisterTable(read.kName, read.kVersion, &read);
+    RegisterTable(write.kName, write.kVersion, &write);
+    RegisterTable(page.kName, page.kVersion, &page);
 }
 
 } // namespace qbhost

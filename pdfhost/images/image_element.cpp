@@ -1,0 +1,149 @@
+#include "images/image_element.h"
+
+#include "core/atoms.h"
+#include "edit/content_write.h"
+#include "images/image_xobject.h"
+#include "model/document.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qbhost {
+qbapi::ASInt32 ReadStream(qbapi::ASStm stream, char* buffer, qbapi::ASInt32 count);
+}
+
+namespace qbhost::images {
+namespace {
+
+using namespace qbapi;
+
+QPDFObjectHandle colourSpaceObject(PDEColorSpace space) {
+    const edit::ColorSpace& cs = edit::As<edit::ColorSpace>(space);
+    if (cs.family == "Indexed")
+        return cs.indexed;
+    return QPDFObjectHandle::newName("/" + cs.family);
+}
+
+// A parameter dictionary handed in as a Cos object of doc; null stays null.
+QPDFObjectHandle paramsObject(CosDoc doc, CosObj params) {
+    if (params == nullptr)
+        return QPDFObjectHandle::newNull();
+    if (params->state != doc->state)
+        Raise(err::kBadParameter);
+    if (!params->object.isDictionary() && !params->object.isNull())
+        Raise(err::kCosBadType);
+    return params->object;
+}
+
+ImageFilter filterOf(CosDoc doc, const PDEFilterArray* filters) {
+    ImageFilter f;
+    if (filters == nullptr || filters->numFilters == 0)
+        return f;
+    if (filters->numFilters != 1)
+        Raise(err::kNotImplemented);
+    const char* name = AtomGetString(filters->spec[0].name);
+    if (name == nullptr)
+        Raise(err::kBadParameter);
+    f.name = name;
+    f.encodeParams = paramsObject(doc, filters->spec[0].encodeParms);
+    f.decodeParams = paramsObject(doc, filters->spec[0].decodeParms);
+    return f;
+}
+
+ImageAttributes attributesOf(const PDEImageAttrs& a, int components) {
+    if (a.width <= 0 || a.height <= 0 || !(a.flags & kPDEImageExternal))
+        Raise(err::kBadParameter);
+    ImageAttributes out;
+    out.width = static_cast<std::uint32_t>(a.width);
+    out.height = static_cast<std::uint32_t>(a.height);
+    out.bitsPerComponent = a.bitsPerComponent;
+    if (a.hasDecode) {
+        out.decode = QPDFObjectHandle::newArray();
+        for (int i = 0; i < std::min(2 * components, kPDEImageMaxDecode); ++i)
+            out.decode.appendItem(QPDFObjectHandle::newReal(a.decode[i] / 65536.0, 4));
+    }
+    if (a.intent != kNullAtom) {
+        const char* intent = AtomGetString(a.intent);
+        if (intent == nullptr)
+            Raise(err::kBadParameter);
+        out.intent = intent;
+    }
+    return out;
+}
+
+// Reads from the caller's stream, or from its memory block of known size.
+ReadBytes readerOf(ASStm stream, const unsigned char* data, std::uint64_t size) {
+    if (stream != nullptr)
+        return [stream](char* buffer, std::size_t count) {
+            auto want = static_cast<ASInt32>(std::min<std::size_t>(count, 1 << 30));
+            return static_cast<std::size_t>(std::max<ASInt32>(0, ReadStream(stream, buffer, want)));
+        };
+    if (data == nullptr)
+        Raise(err::kBadParameter);
+    auto position = std::make_shared<std::uint64_t>(0);
+    return [data, size, position](char* buffer, std::size_t count) {
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - *position));
+        std::memcpy(buffer, data + *position, n);
+        *position += n;
+        return n;
+    };
+}
+
+// Exactly length bytes, grown as they arrive; kBadParameter when fewer come.
+std::string readAll(const ReadBytes& read, std::uint64_t length) {
+    std::string out;
+    char chunk[65536];
+    while (out.size() < length) {
+        std::size_t got = read(chunk, std::min<std::uint64_t>(sizeof chunk, length - out.size()));
+        if (got == 0)
+            Raise(err::kBadParameter);
+        out.append(chunk, got);
+    }
+    return out;
+}
+
+} // namespace
+
+void NewImage::write(std::string& out, edit::ResourceNamer& names) const {
+    out += "q\n";
+    for (ASFixed v : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v}) {
+        edit::AppendFixed(out, v);
+        out += ' ';
+    }
+    out += "cm\n";
+    edit::AppendName(out, names.nameFor("/XObject", xobject));
+    out += " Do\nQ\n";
+}
+
+PDEImage CreateImageElement(CosDoc doc, const PDEImageAttrs* attrs, ASUns32 attrsSize,
+                            const ASFixedMatrix* matrix, ASUns32 flags, PDEColorSpace colorSpace,
+                            const PDEColorSpec*, const PDEFilterArray* filters, ASStm dataStm,
+                            const unsigned char* data, ASInt32 encodedLength) {
+    if (doc == nullptr || doc->state == nullptr || attrs == nullptr ||
+        attrsSize < sizeof(PDEImageAttrs) || matrix == nullptr)
+        Raise(err::kBadParameter);
+    if (doc->state->closed)
+        Raise(err::kDocClosed);
+    QPDFObjectHandle space = colourSpaceObject(colorSpace);
+    int components = ColourSpaceComponents(space);
+    ImageAttributes attributes = attributesOf(*attrs, components);
+    ImageFilter filter = filterOf(doc, filters);
+    auto element = std::make_shared<NewImage>();
+    element->matrix = *matrix;
+    QPDF& qpdf = *doc->state->qpdf;
+    if (flags & kPDEImageEncodedData) {
+        if (encodedLength < 0)
+            Raise(err::kBadParameter);
+        auto length = static_cast<std::uint64_t>(encodedLength);
+        std::string stored = readAll(readerOf(dataStm, data, length), length);
+        element->xobject = MakeEncodedImageXObject(qpdf, attributes, space, filter, stored);
+    } else {
+        std::uint64_t size = ImageRowBytes(attributes, components) * attributes.height;
+        element->xobject =
+            MakeImageXObject(qpdf, attributes, space, filter, readerOf(dataStm, data, size));
+    }
+    doc->state->modified = true;
+    return edit::GiveHandle(element);
+}
+
+} // namespace qbhost::images
