@@ -119,34 +119,17 @@ struct JpegSpec {
 
 // A JPEG with a gradient, and with the JFIF marker and densities given.
 inline bool WriteJpegFile(const std::string& path, const JpegSpec& spec) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct encoder;
-    jpeg_error_mgr errors;
-    encoder.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&encoder);
-    jpeg_stdio_dest(&encoder, file);
-    encoder.image_width = spec.width;
-    encoder.image_height = spec.height;
-    encoder.input_components = spec.components;
-    encoder.in_color_space = spec.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&encoder);
-    encoder.write_JFIF_header = spec.jfif ? TRUE : FALSE;
-    encoder.density_unit = spec.densityUnit;
-    encoder.X_density = spec.xDensity;
-    encoder.Y_density = spec.yDensity;
-    jpeg_start_compress(&encoder, TRUE);
-    std::vector<uint8_t> row(size_t(spec.width) * spec.components);
-    while (encoder.next_scanline < spec.height) {
-        for (size_t i = 0; i < row.size(); ++i)
-            row[i] = static_cast<uint8_t>(i * 7 + encoder.next_scanline * 3);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&encoder, rows, 1);
-    }
-    jpeg_finish_compress(&encoder);
-    jpeg_destroy_compress(&encoder);
-    return std::fclose(file) == 0;
+    size_t rowBytes = size_t(spec.width) * spec.components;
+    std::vector<uint8_t> samples(rowBytes * spec.height);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<uint8_t>(i % rowBytes * 7 + i / rowBytes * 3);
+    return fixtures::EncodeJpeg(path, spec.width, spec.height, spec.components, samples,
+                                [&](jpeg_compress_struct& e) {
+                                    e.write_JFIF_header = spec.jfif ? TRUE : FALSE;
+                                    e.density_unit = spec.densityUnit;
+                                    e.X_density = spec.xDensity;
+                                    e.Y_density = spec.yDensity;
+                                });
 }
 
 // Bytes that differ from row to row and column to column.

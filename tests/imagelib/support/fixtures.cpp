@@ -129,8 +129,9 @@ bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
     return true;
 }
 
-bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
-               const std::vector<uint8_t>& samples, bool adobeCmyk, bool ycck) {
+bool EncodeJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
+                const std::vector<uint8_t>& samples,
+                const std::function<void(jpeg_compress_struct&)>& adjust) {
     if (samples.size() < size_t(width) * height * components)
         return false;
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -146,11 +147,7 @@ bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int com
     encoder.input_components = components;
     encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
     jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, 95, TRUE);
-    if (components == 4)
-        encoder.write_Adobe_marker = adobeCmyk ? TRUE : FALSE;
-    if (components == 4 && adobeCmyk && ycck)
-        jpeg_set_colorspace(&encoder, JCS_YCCK);
+    adjust(encoder);
     jpeg_start_compress(&encoder, TRUE);
     while (encoder.next_scanline < height) {
         JSAMPROW row =
@@ -160,6 +157,17 @@ bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int com
     jpeg_finish_compress(&encoder);
     jpeg_destroy_compress(&encoder);
     return std::fclose(file) == 0;
+}
+
+bool WriteJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
+               const std::vector<uint8_t>& samples, bool adobeCmyk, bool ycck) {
+    return EncodeJpeg(path, width, height, components, samples, [&](jpeg_compress_struct& e) {
+        jpeg_set_quality(&e, 95, TRUE);
+        if (components == 4)
+            e.write_Adobe_marker = adobeCmyk ? TRUE : FALSE;
+        if (components == 4 && adobeCmyk && ycck)
+            jpeg_set_colorspace(&e, JCS_YCCK);
+    });
 }
 
 CommandRun RunCommand(const std::string& command) {

@@ -7,9 +7,12 @@
 #include "platform/dib.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct jpeg_compress_struct;
 
 namespace fixtures {
 
@@ -33,6 +36,12 @@ struct TiffPage {
 // A fresh scratch folder per test process; file names are relative to it.
 std::string ScratchPath(const std::string& name);
 bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
+
+// Writes `samples` (rows of width x components, top row first; 1 grey, 3 R,G,B, 4 CMYK) as a
+// JPEG. `adjust` changes the encoder's settings after libjpeg's defaults.
+bool EncodeJpeg(const std::string& path, uint32_t width, uint32_t height, int components,
+                const std::vector<uint8_t>& samples,
+                const std::function<void(jpeg_compress_struct&)>& adjust);
 
 // A JPEG of `components` (1 grey, 3 RGB given as R,G,B, 4 CMYK) at quality 95. CMYK files carry
 // the Adobe marker when `adobeCmyk` (samples then inverted, as Adobe stores them), and are
