@@ -30,6 +30,19 @@ Page BilevelPage(uint32_t width, uint32_t height, float dpi, bool whiteIsZero) {
     return p;
 }
 
+Page TextPage(uint32_t width, uint32_t height, float dpi) {
+    Page p{width, height, 1, 1, 1, 4, dpi, {}};
+    std::size_t rowBytes = (width + 7) / 8;
+    p.samples.assign(rowBytes * height, 0xFF);
+    for (uint32_t y = height / 10; y < height - height / 10; ++y)
+        for (uint32_t x = width / 10; x < width - width / 10; ++x) {
+            bool ink = y % 60 < 22 && x % 26 < 15 && (x / 26 * 7 + y / 60 * 3) % 11 != 0;
+            if (ink)
+                p.samples[y * rowBytes + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        }
+    return p;
+}
+
 Page GreyPage(uint32_t width, uint32_t height, float dpi) {
     Page p{width, height, 8, 1, 1, 5, dpi, {}};
     p.samples.resize(static_cast<std::size_t>(width) * height);

@@ -23,6 +23,8 @@ struct Page {
 
 // Black text-like marks on white: 1 bits are black when whiteIsZero.
 Page BilevelPage(uint32_t width, uint32_t height, float dpi, bool whiteIsZero);
+// Lines of word-like black blocks on white, as a typed page scans; compresses like one.
+Page TextPage(uint32_t width, uint32_t height, float dpi);
 Page GreyPage(uint32_t width, uint32_t height, float dpi);
 // Bands of red, green, blue and white in 16-pixel blocks.
 Page ColourPage(uint32_t width, uint32_t height, float dpi);

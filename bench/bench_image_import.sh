@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Image import (command 2055) through a warm qbhost and `qbcall import`, against tools that
+# make PDFs from the same files:
+#   - 50 bilevel A4 pages at 300 dpi, Group 4 TIFF: against tiff2pdf, which copies the Group 4
+#     data without decoding it (we decode every page and encode it again). Goal: within 2x.
+#   - 10 colour A4 pages at 300 dpi, LZW TIFF: against img2pdf (lossless Flate; we write DCT).
+# Call overhead and the linearized save are included in our times.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QB_BUILD:-build-release}
+qbhost=$build/bin/qbhost
+qbcall=$build/bin/qbcall
+for program in "$qbhost" "$qbcall" "$build/plugins/qbsupport.api" "$build/plugins/libPlexi.so"; do
+    [ -e "$program" ] || { echo "bench_image_import: $program not built" >&2; exit 1; }
+done
+for tool in tiff2pdf img2pdf hyperfine convert tiffcp; do
+    command -v "$tool" >/dev/null || { echo "bench_image_import: $tool missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+host=""
+cleanup() {
+    if [ -n "$host" ]; then
+        timeout 5 "$qbhost" ctl --runtime-dir "$work/run" quit >/dev/null 2>&1 ||
+            kill "$host" 2>/dev/null || true
+        wait "$host" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Ten different typed pages, each used five times: 50 bilevel pages.
+a4=(-size 2480x3508 -density 300 -units PixelsPerInch)
+for n in $(seq 0 9); do
+    draw=()
+    for line in $(seq 0 39); do
+        draw+=(-draw "text 240,$((300 + line * 75)) 'Page $n line $line: the quick brown fox jumps over the lazy dog $((n * line))'")
+    done
+    convert "${a4[@]}" xc:white -font DejaVu-Sans -pointsize 40 -fill black "${draw[@]}" \
+        -monochrome -compress Group4 "$work/bw$n.tif"
+    convert "${a4[@]}" gradient:"#f8f0e0-#a0c0e8" -fill "#c03020" \
+        -draw "circle 1240,$((1200 + n * 100)) 1240,$((700 + n * 100))" -font DejaVu-Sans \
+        -pointsize 60 -fill black -draw "text 240,400 'Colour page $n'" -alpha off \
+        -type TrueColor -depth 8 -compress LZW "$work/colour$n.tif"
+done
+bilevel=()
+for _ in 1 2 3 4 5; do for n in $(seq 0 9); do bilevel+=("$work/bw$n.tif"); done; done
+tiffcp "${bilevel[@]}" "$work/bilevel50.tif"
+tiffcp "$work"/colour[0-9].tif "$work/colour10.tif"
+
+mkdir -m 700 "$work/run"
+"$qbhost" --plugins "$build/plugins" --runtime-dir "$work/run" >"$work/host.log" 2>&1 &
+host=$!
+for _ in $(seq 100); do
+    grep -q ready "$work/host.log" && break
+    sleep 0.1
+done
+grep -q ready "$work/host.log" || { echo "bench_image_import: qbhost did not start" >&2; exit 1; }
+
+hyperfine --warmup 1 --min-runs 5 --export-json "$work/bilevel.json" \
+    -n "qbcall import (50 G4 pages)" \
+    "$qbcall --runtime-dir $work/run import $work/bilevel50.tif $work/q.pdf" \
+    -n "tiff2pdf (50 G4 pages)" "tiff2pdf -o $work/t.pdf $work/bilevel50.tif"
+hyperfine --warmup 1 --min-runs 5 --export-json "$work/colour.json" \
+    -n "qbcall import (10 colour pages)" \
+    "$qbcall --runtime-dir $work/run import $work/colour10.tif $work/qc.pdf" \
+    -n "img2pdf (10 colour pages)" "img2pdf -o $work/i.pdf $work/colour10.tif"
+printf 'sizes: ours %s bytes bilevel, %s bytes colour; tiff2pdf %s, img2pdf %s\n' \
+    "$(stat -c %s "$work/q.pdf")" "$(stat -c %s "$work/qc.pdf")" \
+    "$(stat -c %s "$work/t.pdf")" "$(stat -c %s "$work/i.pdf")"
+
+python3 - "$work/bilevel.json" "$work/colour.json" <<'PY'
+import json, sys
+bilevel = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
+colour = {r["command"]: r["mean"] for r in json.load(open(sys.argv[2]))["results"]}
+ratio = bilevel["qbcall import (50 G4 pages)"] / bilevel["tiff2pdf (50 G4 pages)"]
+print(f"bilevel: qbcall import / tiff2pdf = {ratio:.2f} (goal: at most 2.00) -> "
+      f"{'ok' if ratio <= 2.0 else 'SLOWER'}")
+ratio = colour["qbcall import (10 colour pages)"] / colour["img2pdf (10 colour pages)"]
+print(f"colour: qbcall import / img2pdf = {ratio:.2f}")
+PY

@@ -1,0 +1,226 @@
+// Image import through the real qbhost with the built plug-in folder, driven by qbcall import:
+// the pages, the progress lines, Ctrl-C, and the host's memory over many pages.
+#include "host_session.h"
+#include "import_fixtures.h"
+#include "pdf_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace importtest;
+using qbe2e::HostSession;
+
+namespace {
+
+// Progress values from "progress N" lines; FIN counts as 100.
+std::vector<int> ProgressLines(const std::string& out) {
+    std::vector<int> values;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line == "progress FIN")
+            values.push_back(100);
+        else if (line.rfind("progress ", 0) == 0)
+            values.push_back(std::stoi(line.substr(9)));
+    return values;
+}
+
+// The qbhost process serving runtimeDir, found by its command line.
+pid_t HostPid(const std::string& runtimeDir) {
+    DIR* proc = ::opendir("/proc");
+    pid_t found = -1;
+    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
+        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline");
+        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+        if (cmdline.find("qbhost") != std::string::npos &&
+            cmdline.find(runtimeDir) != std::string::npos &&
+            cmdline.find(std::string("ctl") + '\0') == std::string::npos)
+            found = std::atoi(entry->d_name);
+    }
+    if (proc)
+        ::closedir(proc);
+    return found;
+}
+
+// Peak resident memory (VmHWM) of a process in kB; 0 when unknown.
+long PeakRssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// qbcall started in the background with its stdout on a pipe.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& argv) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(out[1], 1);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            std::vector<char*> args;
+            for (const std::string& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        out_ = out[0];
+    }
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0)
+            ::close(out_);
+    }
+    // Reads stdout until a progress line at or above `value` (true) or the end or 60 s.
+    bool WaitForProgress(int value) {
+        for (int waited = 0; waited < 600;) {
+            pollfd fd{out_, POLLIN, 0};
+            int ready = ::poll(&fd, 1, 100);
+            if (ready == 0) {
+                ++waited;
+                continue;
+            }
+            char buffer[4096];
+            ssize_t n = ::read(out_, buffer, sizeof buffer);
+            if (n <= 0)
+                return false;
+            text_.append(buffer, static_cast<std::size_t>(n));
+            std::vector<int> values = ProgressLines(text_);
+            if (!values.empty() && values.back() >= value && values.back() < 100)
+                return true;
+        }
+        return false;
+    }
+    void Signal(int signal) { ::kill(pid_, signal); }
+    // Exit status, or -1 when it did not end within 60 s.
+    int Wait() {
+        for (int i = 0; i < 600; ++i) {
+            int raw = 0;
+            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+                reaped_ = true;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            ::usleep(100 * 1000);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    bool reaped_ = false;
+    std::string text_;
+};
+
+class ImportE2e : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(host.problem(), ""); }
+    HostSession host;
+    std::string tif = host.file("scan.tif");
+    std::string pdf = host.file("scan.pdf");
+};
+
+TEST_F(ImportE2e, ThreeKindsOfPagesWithProgressLines) {
+    ASSERT_TRUE(WriteTiff(
+        tif, {TextPage(850, 1100, 100), GreyPage(425, 550, 50), ColourPage(320, 240, 100)}));
+    qbkit::ProcessResult r = host.Call({"--progress", "import", tif, pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // qbcall samples the progress text; a fast import may show little more than its end.
+    std::vector<int> values = ProgressLines(r.out);
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100);
+    EXPECT_NE(r.out.find(pdf), std::string::npos);
+
+    EXPECT_EQ(PageSizes(pdf),
+              (std::vector<std::string>{"612 x 792", "612 x 792", "230.4 x 172.8"}));
+    std::vector<ListedImage> images = ListImages(pdf);
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].encoding, "ccitt");
+    EXPECT_EQ(images[1].colour, "index");
+    EXPECT_EQ(images[2].encoding, "jpeg");
+    std::string output;
+    EXPECT_TRUE(QpdfChecksPass(pdf, &output)) << output;
+}
+
+TEST_F(ImportE2e, RelativePathsAreTheCallersAndFailuresSayNothingFalse) {
+    ASSERT_TRUE(WriteTiff(tif, {GreyPage(40, 30, 100)}));
+    std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(host.file(""));
+    qbkit::ProcessResult ok = host.Call({"import", "scan.tif", "relative.pdf"});
+    qbkit::ProcessResult missing = host.Call({"import", "missing.tif", "none.pdf"});
+    std::filesystem::current_path(here);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(std::filesystem::exists(host.file("relative.pdf")));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "qbcall: import failed\n")
+        << "no text of the request passes as a message";
+    EXPECT_FALSE(std::filesystem::exists(host.file("none.pdf")));
+    EXPECT_EQ(host.Call({"import", "only-one-argument"}).status, 3);
+}
+
+TEST_F(ImportE2e, CtrlCCancelsTheImportAndLeavesNoFile) {
+    std::vector<Page> pages(30, TextPage(2480, 3508, 300));
+    ASSERT_TRUE(WriteTiff(tif, pages));
+    Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf});
+    ASSERT_TRUE(call.WaitForProgress(3));
+    call.Signal(SIGINT);
+    EXPECT_EQ(call.Wait(), 1);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    // The host serves the next request as before.
+    ASSERT_TRUE(WriteTiff(host.file("small.tif"), {GreyPage(20, 20, 100)}));
+    EXPECT_EQ(host.Call({"import", host.file("small.tif"), pdf}).status, 0);
+}
+
+} // namespace
+
+// Memory stays at about one page: the host's peak for fifty A4 pages within 1.5 times its
+// peak for one. Each count runs in a host of its own.
+TEST(ImportMemory, FiftyPagesPeakNearOnePage) {
+    // Freed pages must not pile up in a sanitizer's quarantine, which would count as resident.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=1";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    long peaks[2] = {0, 0};
+    const int counts[2] = {1, 50};
+    for (int run = 0; run < 2; ++run) {
+        HostSession host;
+        ASSERT_EQ(host.problem(), "");
+        std::string tif = host.file("pages.tif");
+        ASSERT_TRUE(WriteTiff(tif, std::vector<Page>(counts[run], TextPage(2480, 3508, 300))));
+        qbkit::ProcessResult r = host.Call({"import", tif, host.file("pages.pdf")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(ListImages(host.file("pages.pdf")).size(), static_cast<std::size_t>(counts[run]));
+        pid_t pid = HostPid(host.runtimeDir());
+        ASSERT_GT(pid, 0);
+        peaks[run] = PeakRssKb(pid);
+        ASSERT_GT(peaks[run], 0);
+    }
+    RecordProperty("peak_kb_1_page", std::to_string(peaks[0]));
+    RecordProperty("peak_kb_50_pages", std::to_string(peaks[1]));
+    EXPECT_LE(peaks[1] * 2, peaks[0] * 3)
+        << peaks[0] << " kB for one page, " << peaks[1] << " kB for fifty";
+}
