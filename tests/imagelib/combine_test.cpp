@@ -178,26 +178,7 @@ TEST_F(Combination, RecordsThatFailTheCheckAreLeftAlone) {
 }
 
 TEST_F(Combination, FailuresLeaveNoOutputFile) {
-    std::string damaged = ScratchPath("damaged.tif");
-    {
-        // The last of four strips is cut short.
-        std::ofstream(damaged, std::ios::binary);
-        Tiff tiff(TIFFOpen(damaged.c_str(), "w"));
-        TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, 64u);
-        TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, 64u);
-        TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-        TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, 16u);
-        std::vector<uint8_t> strip;
-        for (int row = 0; row < 16; ++row) {
-            strip.push_back(63);
-            std::vector<uint8_t> bytes = Pattern(64, row);
-            strip.insert(strip.end(), bytes.begin(), bytes.end());
-        }
-        for (uint32_t s = 0; s < 4; ++s)
-            TIFFWriteRawStrip(tiff.get(), s, strip.data(), s == 3 ? 100 : tmsize_t(strip.size()));
-    }
+    std::string damaged = TruncatedPackBitsFile("damaged.tif", 100);
     std::string truncatedJpeg = ScratchPath("truncated.jpg");
     {
         ASSERT_TRUE(WriteJpegFile(truncatedJpeg, JpegSpec{64, 64, 3, true, 0, 1, 1}));

@@ -345,39 +345,9 @@ TEST_F(TiffCopier, SaveRefusesExistingTargetAndMissingPage) {
 std::string TruncatedStripFile(const std::string& name) {
     std::string path = ScratchPath(name);
     Tiff tiff(TIFFOpen(path.c_str(), "w"));
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, 100u);
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, 100u);
-    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, 100u);
+    SetRawGreyPage(tiff.get(), 100, 100, COMPRESSION_NONE, 100);
     std::vector<uint8_t> half = Pattern(5000);
     TIFFWriteRawStrip(tiff.get(), 0, half.data(), static_cast<tmsize_t>(half.size()));
-    return path;
-}
-
-// A PackBits page whose strip is cut short.
-std::string TruncatedPackBitsFile(const std::string& name) {
-    std::string path = ScratchPath(name);
-    Tiff tiff(TIFFOpen(path.c_str(), "w"));
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, 64u);
-    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, 64u);
-    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
-    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, 16u);
-    // Literal runs of 64 bytes per row, complete for the first strips, short in the last.
-    std::vector<uint8_t> strip;
-    for (int row = 0; row < 16; ++row) {
-        strip.push_back(63);
-        std::vector<uint8_t> bytes = Pattern(64, row);
-        strip.insert(strip.end(), bytes.begin(), bytes.end());
-    }
-    for (uint32_t s = 0; s < 4; ++s) {
-        tmsize_t bytes = static_cast<tmsize_t>(s == 3 ? 200 : strip.size());
-        TIFFWriteRawStrip(tiff.get(), s, strip.data(), bytes);
-    }
     return path;
 }
 
@@ -389,8 +359,8 @@ TEST_F(TiffCopier, DamagedPageFailsTheCopyAndLeavesNoFile) {
     };
     const Damaged cases[] = {
         {"short-strip", TruncatedStripFile("short-strip.tif"), false},
-        {"short-packbits", TruncatedPackBitsFile("short-packbits.tif"), false},
-        {"short-packbits-to-tiles", TruncatedPackBitsFile("short-packbits2.tif"), true},
+        {"short-packbits", TruncatedPackBitsFile("short-packbits.tif", 200), false},
+        {"short-packbits-to-tiles", TruncatedPackBitsFile("short-packbits2.tif", 200), true},
     };
     for (const Damaged& c : cases) {
         SCOPED_TRACE(c.name);

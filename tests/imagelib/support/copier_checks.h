@@ -143,4 +143,33 @@ inline std::vector<uint8_t> Pattern(size_t bytes, unsigned seed = 1) {
     return data;
 }
 
+// The tags of an 8-bit grey page whose strips the test then writes raw.
+inline void SetRawGreyPage(TIFF* tiff, uint32_t width, uint32_t height, uint16_t compression,
+                           uint32_t rowsPerStrip) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+}
+
+// A 64x64 PackBits page in four strips of literal runs, the last cut to `lastStripBytes`.
+inline std::string TruncatedPackBitsFile(const std::string& name, tmsize_t lastStripBytes) {
+    std::string path = fixtures::ScratchPath(name);
+    Tiff tiff(TIFFOpen(path.c_str(), "w"));
+    SetRawGreyPage(tiff.get(), 64, 64, COMPRESSION_PACKBITS, 16);
+    std::vector<uint8_t> strip;
+    for (int row = 0; row < 16; ++row) {
+        strip.push_back(63);
+        std::vector<uint8_t> bytes = Pattern(64, row);
+        strip.insert(strip.end(), bytes.begin(), bytes.end());
+    }
+    for (uint32_t s = 0; s < 4; ++s)
+        TIFFWriteRawStrip(tiff.get(), s, strip.data(),
+                          s == 3 ? lastStripBytes : static_cast<tmsize_t>(strip.size()));
+    return path;
+}
+
 } // namespace copier_checks
