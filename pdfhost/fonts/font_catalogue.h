@@ -2,6 +2,7 @@
 // the fonts keep open.
 #pragma once
 
+#include "fonts/font_handles.h"
 #include "fonts/system_fonts.h"
 
 #include <memory>

@@ -13,8 +13,8 @@ namespace {
 using qbapi::PDSysFont;
 using qbapi::PDSysFontRec;
 
-// Opens font's face once; the catalogue's FreeType mutex must be held.
-FT_Face openFace(PDSysFont font) {
+// Opens font's face for reading its metrics; the catalogue's FreeType mutex must be held.
+FtFacePtr openFace(PDSysFont font) {
     FontCatalogue& catalogue = Catalogue();
     if (!catalogue.freetype) {
         FT_Library lib = nullptr;
@@ -22,14 +22,11 @@ FT_Face openFace(PDSysFont font) {
             return nullptr;
         catalogue.freetype.reset(lib);
     }
-    if (!font->face) {
-        FT_Face face = nullptr;
-        if (FT_New_Face(catalogue.freetype.get(), font->file.c_str(), font->faceIndex, &face) != 0)
-            return nullptr;
-        font->face.reset(face);
-        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    }
-    return font->face.get();
+    FT_Face face = nullptr;
+    if (FT_New_Face(catalogue.freetype.get(), font->file.c_str(), font->faceIndex, &face) != 0)
+        return nullptr;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    return FtFacePtr(face);
 }
 
 int32_t scaled(FT_Face face, FT_Long units) {
@@ -74,20 +71,11 @@ void readMetrics(FT_Face face, PDSysFontRec::Metrics& m) {
 const PDSysFontRec::Metrics& SystemFontMetrics(PDSysFont font) {
     std::call_once(font->metricsOnce, [font] {
         std::lock_guard<std::mutex> lock(Catalogue().freetypeMutex);
-        if (FT_Face face = openFace(font))
-            readMetrics(face, font->metrics);
+        if (FtFacePtr face = openFace(font))
+            readMetrics(face.get(), font->metrics);
         font->metrics.flags |= font->latin && !font->japanese ? 32 : 4;
     });
     return font->metrics;
-}
-
-std::vector<int32_t> SystemFontAdvances(PDSysFont font, const std::u32string& text) {
-    std::vector<int32_t> widths(text.size(), 0);
-    std::lock_guard<std::mutex> lock(Catalogue().freetypeMutex);
-    if (FT_Face face = openFace(font))
-        for (size_t i = 0; i < text.size(); ++i)
-            widths[i] = advance(face, text[i]);
-    return widths;
 }
 
 } // namespace qbhost

@@ -1,7 +1,6 @@
 // The installed system fonts, from fontconfig, with metrics from FreeType.
 #pragma once
 
-#include "fonts/font_handles.h"
 #include "pdfhost/api/pd_sys_font.h"
 
 #include <array>
@@ -35,8 +34,6 @@ struct qbapi::PDSysFontRec {
     };
     std::once_flag metricsOnce;
     Metrics metrics;
-    // The face kept open for measuring; the catalogue's FreeType mutex guards it.
-    qbhost::FtFacePtr face;
 };
 
 namespace qbhost {
@@ -44,10 +41,8 @@ namespace qbhost {
 // Every usable installed font, listed once per PostScript name, in a stable order (by
 // family, then name). Built on first use.
 const std::vector<qbapi::PDSysFont>& SystemFonts();
-// The metrics of font, reading the face the first time.
+// The metrics of font, read from its face the first time (the face is not kept open).
 const qbapi::PDSysFontRec::Metrics& SystemFontMetrics(qbapi::PDSysFont font);
-// Advance widths of code points in thousandths of the font size (0 for a missing glyph).
-std::vector<int32_t> SystemFontAdvances(qbapi::PDSysFont font, const std::u32string& text);
 
 // The family name under which the system lists font: Japanese on a Japanese host when the
 // font has one. In the host code page; falls back to the English name when unconvertible.
