@@ -47,14 +47,18 @@ int CommitUnchanged(const std::string& in, const std::string& out, bool commit =
     return saved == 0 ? committed : -1;
 }
 
-void ExpectSameRendering(const std::string& a, const std::string& b, int pages, int dpi) {
+// Answers the number of pages compared.
+int ExpectSameRendering(const std::string& a, const std::string& b, int pages, int dpi) {
+    int compared = 0;
     for (int i = 0; i < pages; ++i) {
         std::string before = RenderPage(a, i, dpi);
         std::string after = RenderPage(b, i, dpi);
         if (before.empty())
             continue; // the renderer cannot draw the original: nothing to compare
         EXPECT_TRUE(before == after) << a << " page " << i + 1 << " renders differently";
+        ++compared;
     }
+    return compared;
 }
 
 TEST(RoundTrip, GeneratedPagesRenderTheSame) {
@@ -78,7 +82,7 @@ TEST(RoundTrip, GeneratedPagesRenderTheSame) {
     ASSERT_EQ(QpdfCheck(in), 0) << QpdfCheckReport(in);
     ASSERT_EQ(CommitUnchanged(in, out), 3); // kMaxPages of the four
     EXPECT_EQ(QpdfCheck(out), 0) << QpdfCheckReport(out);
-    ExpectSameRendering(in, out, 4, 50);
+    EXPECT_EQ(ExpectSameRendering(in, out, 4, 50), 4);
 }
 
 TEST(RoundTrip, MaskAfterUnbalancedScaledContentLandsOnItsRectangle) {
@@ -141,7 +145,7 @@ TEST(RoundTrip, RealFilesRenderTheSame) {
     ::closedir(d);
     std::sort(names.begin(), names.end());
     TempDir dir;
-    int tried = 0;
+    int tried = 0, compared = 0;
     // Every third file keeps the run short; the sample still holds inline images, forms,
     // damaged and odd content streams.
     for (size_t k = 0; k < names.size(); k += 3) {
@@ -158,9 +162,10 @@ TEST(RoundTrip, RealFilesRenderTheSame) {
             if (CommitUnchanged(in, plain, false) >= 0 && QpdfCheck(plain) == 0)
                 ADD_FAILURE() << name << "\n" << QpdfCheckReport(out);
         }
-        ExpectSameRendering(in, out, committed, 20);
+        compared += ExpectSameRendering(in, out, committed, 20);
     }
     EXPECT_GT(tried, 100);
+    EXPECT_GT(compared, 100);
 }
 
 } // namespace
