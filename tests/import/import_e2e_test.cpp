@@ -66,15 +66,15 @@ long PeakRssKb(pid_t pid) {
 // qbcall started in the background with its stdout on a pipe.
 class Child {
 public:
-    explicit Child(const std::vector<std::string>& argv) {
+    Child(const std::vector<std::string>& argv, const std::string& errPath) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0)
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(out[1], 1);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 2);
+            int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, 2);
             std::vector<char*> args;
             for (const std::string& a : argv)
                 args.push_back(const_cast<char*>(a.c_str()));
@@ -182,13 +182,18 @@ TEST_F(ImportE2e, RelativePathsAreTheCallersAndFailuresSayNothingFalse) {
 }
 
 TEST_F(ImportE2e, CtrlCCancelsTheImportAndLeavesNoFile) {
-    std::vector<Page> pages(30, TextPage(2480, 3508, 300));
+    // Sixty pages, so that the signal lands long before the last one even in a fast build.
+    std::vector<Page> pages(60, TextPage(2480, 3508, 300));
     ASSERT_TRUE(WriteTiff(tif, pages));
-    Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf});
-    ASSERT_TRUE(call.WaitForProgress(3));
+    std::string err = host.file("qbcall.err");
+    Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf},
+               err);
+    ASSERT_TRUE(call.WaitForProgress(2));
     call.Signal(SIGINT);
     EXPECT_EQ(call.Wait(), 1);
     EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_NE(qbkit::ReadFile(err).find("import cancelled"), std::string::npos)
+        << qbkit::ReadFile(err);
     // The host serves the next request as before.
     ASSERT_TRUE(WriteTiff(host.file("small.tif"), {GreyPage(20, 20, 100)}));
     EXPECT_EQ(host.Call({"import", host.file("small.tif"), pdf}).status, 0);
