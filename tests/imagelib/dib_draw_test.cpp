@@ -1,4 +1,5 @@
 // DIBFree, DIBDraw and DIBStretchDraw over memory device contexts.
+#include "memory_canvas.h"
 #include "page_loading.h"
 #include "support/fixtures.h"
 
@@ -9,27 +10,9 @@
 
 namespace {
 
-struct Canvas {
-    HDC dc = qb::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HBITMAP previous = nullptr;
-    Canvas(int width, int height) {
-        qb::BITMAPINFOHEADER h{sizeof h, width, height, 1, 24, 0, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bitmap = qb::CreateDIBSection(dc, &h, qb::DIB_RGB_COLORS, &bits);
-        std::memset(bits, 0x7f, qb::DibImageBytes(h)); // grey: neither colour drawn
-        previous = qb::SelectObject(dc, bitmap);
-    }
-    ~Canvas() {
-        qb::SelectObject(dc, previous);
-        qb::DeleteObject(bitmap);
-        qb::DeleteDC(dc);
-    }
-    std::vector<int> at(int x, int y) const {
-        qb::SurfaceView s = qb::DCSurface(dc);
-        const uint8_t* p = s.bits + (s.height - 1 - y) * s.stride + 3 * x;
-        return {p[0], p[1], p[2]};
-    }
+// Grey: neither colour the tests draw.
+struct Canvas : qbtest::MemoryCanvas {
+    Canvas(int width, int height) : MemoryCanvas(width, height, 0x7f) {}
 };
 
 const std::vector<int> kBlack = {0, 0, 0}, kWhite = {255, 255, 255}, kUntouched = {127, 127, 127};

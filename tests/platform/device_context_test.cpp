@@ -1,4 +1,6 @@
 // Memory device contexts: DIB sections, unscaled and scaled DIB drawing, colour tables as RGB.
+#include "memory_canvas.h"
+
 #include "platform/device_context.h"
 
 #include <cstring>
@@ -37,33 +39,8 @@ TestDib makeDib(int width, int height, unsigned bits, std::vector<qb::RGBQUAD> t
 }
 
 // A context with a white 24-bit surface selected.
-struct Canvas {
-    HDC dc = qb::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = nullptr;
-    HBITMAP previous = nullptr;
-    Canvas(int width, int height) {
-        qb::BITMAPINFOHEADER h{};
-        h.biSize = sizeof h;
-        h.biWidth = width;
-        h.biHeight = height;
-        h.biPlanes = 1;
-        h.biBitCount = 24;
-        void* bits = nullptr;
-        bitmap = qb::CreateDIBSection(dc, &h, qb::DIB_RGB_COLORS, &bits);
-        std::memset(bits, 0xff, qb::DibImageBytes(h));
-        previous = qb::SelectObject(dc, bitmap);
-    }
-    ~Canvas() {
-        qb::SelectObject(dc, previous);
-        qb::DeleteObject(bitmap);
-        qb::DeleteDC(dc);
-    }
-    // B,G,R at device (x, y), y from the top.
-    std::vector<int> at(int x, int y) const {
-        qb::SurfaceView s = qb::DCSurface(dc);
-        const uint8_t* p = s.bits + (s.height - 1 - y) * s.stride + 3 * x;
-        return {p[0], p[1], p[2]};
-    }
+struct Canvas : qbtest::MemoryCanvas {
+    Canvas(int width, int height) : MemoryCanvas(width, height, 0xff) {}
 };
 
 const std::vector<int> kWhite = {255, 255, 255};
