@@ -85,6 +85,31 @@ TEST(RoundTrip, GeneratedPagesRenderTheSame) {
     EXPECT_EQ(ExpectSameRendering(in, out, 4, 50), 4);
 }
 
+// Ghostscript's own output: scaled content, text, clips and an image, two pages.
+TEST(RoundTrip, GhostscriptOutputRendersTheSame) {
+    TempDir dir;
+    std::string ps = dir.file("in.ps"), in = dir.file("gs.pdf"), out = dir.file("out.pdf");
+    WriteFile(ps, "%!PS\n"
+                  "/Helvetica findfont 24 scalefont setfont\n"
+                  "72 700 moveto (Ghostscript page one) show\n"
+                  "gsave 100 100 200 200 rectclip 1 0 0 setrgbcolor 50 50 300 300 rectfill "
+                  "grestore\n"
+                  "gsave 300 400 translate 100 100 scale 2 2 8 [2 0 0 -2 0 2] "
+                  "{<ff0000 00ff00 0000ff ffffff>} false 3 colorimage grestore\n"
+                  "showpage\n"
+                  "0.2 setgray 2 setlinewidth 72 72 moveto 500 700 lineto stroke\n"
+                  "/Times-Roman findfont 18 scalefont setfont 72 400 moveto (Page two) show\n"
+                  "showpage\n");
+    int status = std::system(("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -o '" + in +
+                              "' '" + ps + "' >/dev/null 2>&1")
+                                 .c_str());
+    if (status != 0)
+        GTEST_SKIP() << "ghostscript is not available";
+    ASSERT_EQ(CommitUnchanged(in, out), 2);
+    EXPECT_EQ(QpdfCheck(out), 0) << QpdfCheckReport(out);
+    EXPECT_EQ(ExpectSameRendering(in, out, 2, 50), 2);
+}
+
 TEST(RoundTrip, MaskAfterUnbalancedScaledContentLandsOnItsRectangle) {
     TempDir dir;
     std::string file = dir.file("m.pdf");
