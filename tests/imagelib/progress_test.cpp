@@ -102,23 +102,26 @@ TEST(OpeningCall, CallsZeroOnceAndStopsWhenCancelled) {
     EXPECT_EQ(used, nullptr);
 }
 
-TEST(TiffProgress, SingleStripReportsTheSameValueAfterEveryRow) {
-    std::string path = stripedPage(50, 0, "single_strip.tif");
-    Recorder recorder;
-    PlexiProgress progress = makeRecord(recorder);
-    qb::GlobalHandle dib(Plexi_LoadDIB(path.c_str(), 0, &progress));
-    ASSERT_TRUE(dib);
-    EXPECT_EQ(recorder.values, std::vector<int32_t>(50, 100 * 51 / 50));
-}
-
-TEST(TiffProgress, MultiStripValuesFollowTheStripEnds) {
-    std::string path = stripedPage(10, 4, "multi_strip.tif");
-    Recorder recorder;
-    PlexiProgress progress = makeRecord(recorder);
-    qb::GlobalHandle dib(Plexi_LoadDIB(path.c_str(), 0, &progress));
-    ASSERT_TRUE(dib);
-    std::vector<int32_t> expected = {50, 50, 50, 50, 90, 90, 90, 90, 110, 110};
-    EXPECT_EQ(recorder.values, expected);
+TEST(TiffProgress, ValuesFollowTheStripEndsOneCallPerRow) {
+    struct Case {
+        const char* name;
+        uint32_t height, rowsPerStrip;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        // One strip: the same value after every row.
+        {"single_strip.tif", 50, 0, std::vector<int32_t>(50, 100 * 51 / 50)},
+        {"multi_strip.tif", 10, 4, {50, 50, 50, 50, 90, 90, 90, 90, 110, 110}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = stripedPage(c.height, c.rowsPerStrip, c.name);
+        Recorder recorder;
+        PlexiProgress progress = makeRecord(recorder);
+        qb::GlobalHandle dib(Plexi_LoadDIB(path.c_str(), 0, &progress));
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(recorder.values, c.expected);
+    }
 }
 
 TEST(TiffProgress, PreparedSliceStartsAtItsBase) {
