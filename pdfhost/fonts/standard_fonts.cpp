@@ -2,8 +2,6 @@
 
 #include "platform/code_page.h"
 
-#include <cstring>
-
 namespace qbhost {
 namespace {
 
@@ -49,9 +47,9 @@ std::u32string HostToCodePoints(std::string_view host) {
         const std::string& bytes = *utf32;
         out.reserve(bytes.size() / 4);
         for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-            uint32_t v = 0;
-            std::memcpy(&v, bytes.data() + i, 4); // little-endian host
-            out.push_back(static_cast<char32_t>(v));
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.data() + i);
+            out.push_back(static_cast<char32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
+                                                (static_cast<uint32_t>(b[3]) << 24)));
         }
         return out;
     }
