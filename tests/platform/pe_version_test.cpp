@@ -1,6 +1,7 @@
 #include "platform/pe_version.h"
 
 #include "pe_fixture.h"
+#include "scratch.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -11,15 +12,9 @@ namespace {
 
 class PeVersion : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/qb-pe-XXXXXX";
-        int fd = mkstemp(pattern);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        path_ = pattern;
-    }
-    void TearDown() override { std::remove(path_.c_str()); }
-    std::string path_;
+    void SetUp() override { ASSERT_FALSE(file_.path().empty()); }
+    qbtest::ScratchFile file_{"pe"};
+    const std::string& path_ = file_.path();
 };
 
 TEST_F(PeVersion, ReadsTheFixedInfoOf32And64BitImages) {

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "scratch.h"
+
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -59,14 +61,12 @@ TEST(Profile, StringsAreTrimmedAndUnquoted) {
 }
 
 TEST(Profile, ReadsFilesAndDefaultsWhenMissing) {
-    char path[] = "/tmp/qb-profile-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path) << kText;
+    qbtest::ScratchFile file("profile", kText);
+    ASSERT_FALSE(file.path().empty());
+    const std::string& path = file.path();
     EXPECT_EQ(qb::GetPrivateProfileInt("Description", "PageCount", -1, path), 3);
     EXPECT_EQ(qb::GetPrivateProfileString("Other", "Key", "", path), "other");
-    std::remove(path);
+    std::remove(path.c_str());
     EXPECT_EQ(qb::GetPrivateProfileInt("Description", "PageCount", -1, path), -1);
     EXPECT_EQ(qb::GetPrivateProfileString("Other", "Key", "none", path), "none");
     EXPECT_FALSE(qb::ProfileFile::Load(path));

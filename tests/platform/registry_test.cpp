@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "scratch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -59,17 +61,13 @@ TEST(Registry, KeysExistWithOrWithoutValues) {
 }
 
 TEST(Registry, OpensKeysFromTheFileNamedByTheEnvironment) {
-    char path[] = "/tmp/qb-registry-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::ofstream(path) << kRegistry;
+    qbtest::ScratchFile file("registry", kRegistry);
+    ASSERT_FALSE(file.path().empty());
+    const std::string& path = file.path();
 
-    const char* saved = std::getenv("QB_REGISTRY");
-    std::string savedValue = saved ? saved : "";
-    unsetenv("QB_REGISTRY");
+    qbtest::ScopedEnv registry("QB_REGISTRY", nullptr);
     EXPECT_EQ(qb::RegistryFilePath(), "/etc/quillboard/system.reg");
-    setenv("QB_REGISTRY", path, 1);
+    registry.set(path.c_str());
     EXPECT_EQ(qb::RegistryFilePath(), path);
 
     auto key = qb::RegistryKey::Open(qb::RegistryRoot::LocalMachine, kKey);
@@ -80,9 +78,8 @@ TEST(Registry, OpensKeysFromTheFileNamedByTheEnvironment) {
     EXPECT_EQ(key->ReadDword("Build"), 0x40au);
     EXPECT_FALSE(qb::RegistryKey::Open(qb::RegistryRoot::LocalMachine, "Software\\Nothing"));
 
-    std::remove(path);
+    std::remove(path.c_str());
     EXPECT_FALSE(qb::RegistryKey::Open(qb::RegistryRoot::LocalMachine, kKey));
-    saved ? setenv("QB_REGISTRY", savedValue.c_str(), 1) : unsetenv("QB_REGISTRY");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/shell.h"
 
+#include "scratch.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -23,12 +25,11 @@ TEST(Shell, OpensThroughXdgOpenWithThePathAsOneArgument) {
     }
     ASSERT_EQ(chmod((dir + "/xdg-open").c_str(), 0755), 0);
     const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("PATH", (dir + ":" + savedPath).c_str(), 1);
-
     const std::string document = dir + "/はじめに お読み下さい; echo x.txt";
-    qb::ShellOpen(document);
-    setenv("PATH", savedPath.c_str(), 1);
+    {
+        qbtest::ScopedEnv path("PATH", (dir + ":" + (oldPath ? oldPath : "")).c_str());
+        qb::ShellOpen(document);
+    }
 
     // The opener is not awaited: give it up to ten seconds to leave its record.
     for (int i = 0; i < 500 && access(record.c_str(), F_OK) != 0; ++i)
@@ -44,11 +45,10 @@ TEST(Shell, OpensThroughXdgOpenWithThePathAsOneArgument) {
 }
 
 TEST(Shell, MissingOpenerLeavesNoChildBehind) {
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("PATH", "/nonexistent", 1);
-    qb::ShellOpen("/tmp/readme.txt");
-    setenv("PATH", savedPath.c_str(), 1);
+    {
+        qbtest::ScopedEnv path("PATH", "/nonexistent");
+        qb::ShellOpen("/tmp/readme.txt");
+    }
     // The intermediate child has been reaped and the opener belongs to nobody here.
     errno = 0;
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);

@@ -1,5 +1,7 @@
 #include "platform/temp_file.h"
 
+#include "scratch.h"
+
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -13,27 +15,23 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::string newFolder() {
+    char pattern[] = "/tmp/qb-tempdir-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return made ? made : "";
+}
+
 // Points $TMPDIR at a fresh folder for one test.
 class TempDirEnv {
 public:
-    TempDirEnv() {
-        const char* saved = std::getenv("TMPDIR");
-        had_ = saved != nullptr;
-        saved_ = saved ? saved : "";
-        char pattern[] = "/tmp/qb-tempdir-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        setenv("TMPDIR", dir_.c_str(), 1);
-    }
-    ~TempDirEnv() {
-        had_ ? setenv("TMPDIR", saved_.c_str(), 1) : unsetenv("TMPDIR");
-        ::rmdir(dir_.c_str());
-    }
+    TempDirEnv() : dir_(newFolder()), tmpdir_("TMPDIR", dir_.c_str()) {}
+    ~TempDirEnv() { ::rmdir(dir_.c_str()); }
     const std::string& dir() const { return dir_; }
+    void setTmpdir(const char* value) { tmpdir_.set(value); }
 
 private:
-    bool had_;
-    std::string saved_;
     std::string dir_;
+    qbtest::ScopedEnv tmpdir_;
 };
 
 TEST(TempFile, CreatesInTmpdirWithPrefixAndDeletesWhenDone) {
@@ -75,9 +73,9 @@ TEST(TempFile, ReleasedFileStays) {
 
 TEST(TempFile, DefaultFolderAndRefusals) {
     TempDirEnv env;
-    unsetenv("TMPDIR");
+    env.setTmpdir(nullptr);
     EXPECT_EQ(qb::TempDirectory(), "/tmp");
-    setenv("TMPDIR", "", 1);
+    env.setTmpdir("");
     EXPECT_EQ(qb::TempDirectory(), "/tmp");
     EXPECT_FALSE(qb::TempFile::Create("../escape"));
     EXPECT_FALSE(qb::TempFile::Create("x", "/nonexistent-folder"));
