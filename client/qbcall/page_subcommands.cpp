@@ -24,6 +24,12 @@ constexpr const char* kDrawUsage =
     "       qbcall view PDF INDEX WIDTH HEIGHT ZOOM X Y OUT   (ZOOM 1 = 100 %, 0 = fit)\n"
     "       qbcall draw PDF INDEX --size WxH --zoom PERCENT [--offset X,Y] --out FILE\n";
 
+// Without --area-size, the area is made just as large as the command's reply needs: a 4 MiB
+// default area costs more to create than a thumbnail costs to draw.
+std::size_t TightArea(std::size_t requested) {
+    return requested ? requested : 1;
+}
+
 int Usage(const char* problem) {
     std::fprintf(stderr, "qbcall: %s\n%s", problem, kDrawUsage);
     return kExitUsage;
@@ -49,6 +55,7 @@ int RunThumbnail(const Options& options) {
     Options call = options;
     call.args.assign(options.args.begin(), options.args.begin() + 4);
     call.out = options.args[4];
+    call.areaSize = TightArea(options.areaSize);
     return RunNumberedCall(call, 1051);
 }
 
@@ -68,6 +75,7 @@ int RunView(const Options& options) {
                  options.args[5],
                  options.args[6]};
     call.out = options.args[7];
+    call.areaSize = TightArea(options.areaSize);
     return RunNumberedCall(call, 2201);
 }
 
@@ -180,7 +188,7 @@ int RunDraw(const Options& options) {
                                      std::to_string(d.y),
                                      std::to_string(d.zoom)};
     qbclient::CallOutcome outcome =
-        channel.Call(1054, args, qbclient::CallAreaSize(1054, args, options.areaSize));
+        channel.Call(1054, args, qbclient::CallAreaSize(1054, args, TightArea(options.areaSize)));
     if (outcome.status == qbclient::CallOutcome::Status::Ng) {
         std::string text(reinterpret_cast<const char*>(channel.replyBlock()),
                          strnlen(reinterpret_cast<const char*>(channel.replyBlock()),
