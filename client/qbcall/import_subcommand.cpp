@@ -7,6 +7,7 @@
 #include "progress_display.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -29,7 +30,9 @@ std::string Absolute(const std::string& path) {
 }
 
 // Runs the call on a worker thread while this one shows progress and takes Ctrl-C: the first
-// writes the cancel marker, the second gives up waiting.
+// writes the cancel marker, the second gives up waiting. A second signal within half a second
+// is the same keypress arriving twice (a terminal signals the whole process group, and a
+// wrapper such as timeout passes it on as well).
 CallOutcome CallWatched(qbclient::CallChannel& channel, const Options& options,
                         const std::vector<std::string>& args, std::size_t areaSize,
                         bool* cancelRequested) {
@@ -49,14 +52,18 @@ CallOutcome CallWatched(qbclient::CallChannel& channel, const Options& options,
         pthread_kill(waiter, SIGUSR1);
     });
     ProgressDisplay progress(options.progress);
+    auto cancelledAt = std::chrono::steady_clock::now();
     while (!done) {
         timespec tick{0, 100 * 1000 * 1000};
         int signal = sigtimedwait(&signals, nullptr, &tick);
         if ((signal == SIGINT || signal == SIGTERM) && !*cancelRequested &&
             channel.WriteCancelMarker()) {
             *cancelRequested = true;
+            cancelledAt = std::chrono::steady_clock::now();
             std::fprintf(stderr, "\nqbcall: cancelling the import; Ctrl-C again stops waiting\n");
-        } else if (signal == SIGINT || signal == SIGTERM) {
+        } else if ((signal == SIGINT || signal == SIGTERM) &&
+                   (!*cancelRequested || std::chrono::steady_clock::now() - cancelledAt >
+                                             std::chrono::milliseconds(500))) {
             progress.Finish(false);
             channel.AbandonArea();
             std::fprintf(stderr, "\nqbcall: stopped waiting; the import may still be running\n");

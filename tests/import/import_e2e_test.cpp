@@ -189,6 +189,9 @@ TEST_F(ImportE2e, CtrlCCancelsTheImportAndLeavesNoFile) {
     Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf},
                err);
     ASSERT_TRUE(call.WaitForProgress(2));
+    // One keypress may arrive twice (the terminal's and a wrapper's); it still only cancels.
+    call.Signal(SIGINT);
+    ::usleep(150 * 1000);
     call.Signal(SIGINT);
     EXPECT_EQ(call.Wait(), 1);
     EXPECT_FALSE(std::filesystem::exists(pdf));
