@@ -6,6 +6,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <tiffio.h>
 
 namespace {
 
@@ -32,11 +33,7 @@ std::string quote(const std::string& path) {
 class Cli : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        fixtures::TiffPage bilevel;
-        bilevel.width = 16;
-        bilevel.height = 4;
-        bilevel.bitsPerSample = 1;
-        bilevel.photometric = 0;
+        fixtures::TiffPage bilevel = fixtures::Page(16, 4, PHOTOMETRIC_MINISWHITE, 1);
         bilevel.samples.assign(8, 0x0f);
         fixtures::TiffPage grey;
         grey.width = 5;
@@ -44,11 +41,7 @@ protected:
         grey.rowsPerStrip = 10;
         grey.compression = 5; // LZW
         grey.samples.assign(150, 0x80);
-        fixtures::TiffPage rgb;
-        rgb.width = 3;
-        rgb.height = 2;
-        rgb.samplesPerPixel = 3;
-        rgb.photometric = 2;
+        fixtures::TiffPage rgb = fixtures::Page(3, 2, PHOTOMETRIC_RGB, 8, 3);
         rgb.samples = fixtures::SolidRgb(3, 2, 255, 0, 0);
         tiff = new std::string(fixtures::ScratchPath("cli.tif"));
         ASSERT_TRUE(fixtures::WriteTiff(*tiff, {bilevel, grey, rgb}));

@@ -19,11 +19,7 @@ const std::vector<int> kBlack = {0, 0, 0}, kWhite = {255, 255, 255}, kUntouched 
 
 // A 4x3 white-is-zero bilevel page whose top row is black: the colour table is white, black.
 qb::GlobalHandle bilevelDib() {
-    fixtures::TiffPage page;
-    page.width = 4;
-    page.height = 3;
-    page.bitsPerSample = 1;
-    page.photometric = PHOTOMETRIC_MINISWHITE;
+    fixtures::TiffPage page = fixtures::Page(4, 3, PHOTOMETRIC_MINISWHITE, 1);
     page.samples = {0xf0, 0x00, 0x00};
     std::string path = fixtures::ScratchPath("draw.tif");
     EXPECT_TRUE(fixtures::WriteTiff(path, {page}));
@@ -79,13 +75,8 @@ TEST(DibDraw, RefusesNullsAndBlocksThatDoNotHoldTheirDib) {
 
 TEST(DibStretchDraw, PaletteAndBilevelColoursAreRgbAndShrinkAverages) {
     // 8-bit palette page 2x2: indexes 1 (pure red) and 2 (pure blue) side by side.
-    fixtures::TiffPage page;
-    page.width = 2;
-    page.height = 2;
-    page.photometric = PHOTOMETRIC_PALETTE;
-    page.red.assign(256, 0);
-    page.green.assign(256, 0);
-    page.blue.assign(256, 0);
+    fixtures::TiffPage page = fixtures::Page(2, 2, PHOTOMETRIC_PALETTE);
+    fixtures::BlackColourMap(page);
     page.red[1] = 255;
     page.blue[2] = 255;
     page.samples = {1, 2, 1, 2};

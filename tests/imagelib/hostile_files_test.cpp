@@ -130,19 +130,11 @@ std::vector<std::vector<uint8_t>> damagedCopies(const std::vector<uint8_t>& byte
 }
 
 TEST(HostileFiles, DamagedCopiesOfGoodFilesNeverCorruptMemory) {
-    fixtures::TiffPage rgb;
-    rgb.width = 29;
-    rgb.height = 17;
-    rgb.samplesPerPixel = 3;
-    rgb.photometric = PHOTOMETRIC_RGB;
+    fixtures::TiffPage rgb = fixtures::Page(29, 17, PHOTOMETRIC_RGB, 8, 3);
     rgb.compression = COMPRESSION_LZW;
     rgb.rowsPerStrip = 4;
     rgb.samples = fixtures::SolidRgb(29, 17, 10, 20, 30);
-    fixtures::TiffPage palette;
-    palette.width = 13;
-    palette.height = 9;
-    palette.bitsPerSample = 4;
-    palette.photometric = PHOTOMETRIC_PALETTE;
+    fixtures::TiffPage palette = fixtures::Page(13, 9, PHOTOMETRIC_PALETTE, 4);
     palette.red.assign(16, 0x1234);
     palette.green = palette.blue = palette.red;
     palette.samples.assign(7 * 9, 0x5a);

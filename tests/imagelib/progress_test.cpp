@@ -28,10 +28,7 @@ PlexiProgress makeRecord(Recorder& recorder, int32_t base = 0, uint32_t span = 0
 
 std::string stripedPage(uint32_t height, uint32_t rowsPerStrip, const std::string& name,
                         uint16_t bits = 8) {
-    fixtures::TiffPage page;
-    page.width = 8;
-    page.height = height;
-    page.bitsPerSample = bits;
+    fixtures::TiffPage page = fixtures::Page(8, height, PHOTOMETRIC_MINISBLACK, bits);
     page.rowsPerStrip = rowsPerStrip;
     page.samples.assign(size_t(8 * bits / 8) * height, 0x42);
     std::string path = fixtures::ScratchPath(name);

@@ -33,11 +33,7 @@ TiffPage GreyPage(uint32_t width, uint32_t height, uint32_t rowsPerStrip, uint16
 }
 
 TiffPage RgbPage(uint32_t width, uint32_t height, uint16_t planar, uint32_t tileSize = 0) {
-    TiffPage page;
-    page.width = width;
-    page.height = height;
-    page.samplesPerPixel = 3;
-    page.photometric = PHOTOMETRIC_RGB;
+    TiffPage page = fixtures::Page(width, height, PHOTOMETRIC_RGB, 8, 3);
     page.planar = planar;
     page.tileSize = tileSize;
     page.rowsPerStrip = 7;
@@ -47,11 +43,7 @@ TiffPage RgbPage(uint32_t width, uint32_t height, uint16_t planar, uint32_t tile
 
 // Bilevel page: horizontal bands, so that CCITT coding has work to do.
 TiffPage BilevelPage(uint32_t width, uint32_t height, uint16_t compression) {
-    TiffPage page;
-    page.width = width;
-    page.height = height;
-    page.bitsPerSample = 1;
-    page.photometric = PHOTOMETRIC_MINISWHITE;
+    TiffPage page = fixtures::Page(width, height, PHOTOMETRIC_MINISWHITE, 1);
     page.compression = compression;
     size_t rowBytes = (width + 7) / 8;
     page.samples.resize(rowBytes * height);

@@ -44,11 +44,7 @@ class GreyTables : public testing::TestWithParam<GreyCase> {};
 
 TEST_P(GreyTables, TableFollowsPhotometricAndDepth) {
     const GreyCase& c = GetParam();
-    TiffPage page;
-    page.width = 8;
-    page.height = 3;
-    page.bitsPerSample = c.bits;
-    page.photometric = c.photometric;
+    TiffPage page = fixtures::Page(8, 3, c.photometric, c.bits);
     page.samples.assign(size_t(8 * c.bits / 8) * 3, 0);
     qb::GlobalHandle dib = loadPage(page, std::string(c.name) + ".tif");
     ASSERT_TRUE(dib);
@@ -86,13 +82,8 @@ class PaletteMaps : public testing::TestWithParam<PaletteCase> {};
 
 TEST_P(PaletteMaps, EntriesAreScaledOnlyForSixteenBitMaps) {
     const PaletteCase& c = GetParam();
-    TiffPage page;
-    page.width = 4;
-    page.height = 2;
-    page.photometric = PHOTOMETRIC_PALETTE;
-    page.red.assign(256, 0);
-    page.green.assign(256, 0);
-    page.blue.assign(256, 0);
+    TiffPage page = fixtures::Page(4, 2, PHOTOMETRIC_PALETTE);
+    fixtures::BlackColourMap(page);
     // Entry 7: red = max, green = 0x0180 or 0x80, blue = max / 2.
     page.red[7] = c.maxValue;
     page.green[7] = c.maxValue > 255 ? 0x0180 : 0x80;
@@ -117,11 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Maps, PaletteMaps,
                          fixtures::ByCaseName());
 
 TEST(TiffLoading, RgbWidthFivePadsRowsAndSwapsRedAndBlue) {
-    TiffPage page;
-    page.width = 5;
-    page.height = 3;
-    page.samplesPerPixel = 3;
-    page.photometric = PHOTOMETRIC_RGB;
+    TiffPage page = fixtures::Page(5, 3, PHOTOMETRIC_RGB, 8, 3);
     page.rowsPerStrip = 2;
     for (uint8_t y = 0; y < 3; ++y)
         for (uint8_t x = 0; x < 5; ++x)
@@ -202,11 +189,7 @@ TEST(TiffLoading, OddHeightsAndStripsKeepRowsInPlace) {
 }
 
 TEST(TiffLoading, SixteenBitGreyBecomesEightBitGrey) {
-    TiffPage page;
-    page.width = 3;
-    page.height = 2;
-    page.bitsPerSample = 16;
-    page.photometric = PHOTOMETRIC_MINISBLACK;
+    TiffPage page = fixtures::Page(3, 2, PHOTOMETRIC_MINISBLACK, 16);
     uint16_t values[] = {0, 0x8000, 0xffff, 0x1234, 0x00ff, 0xff00};
     page.samples.resize(sizeof values);
     std::memcpy(page.samples.data(), values, sizeof values); // libtiff takes native order
@@ -233,12 +216,7 @@ void PrintTo(const ConvertedCase& c, std::ostream* os) {
 }
 
 TiffPage colourPage(uint16_t photometric, uint16_t samplesPerPixel, uint16_t bits) {
-    TiffPage page;
-    page.width = 6;
-    page.height = 5;
-    page.photometric = photometric;
-    page.samplesPerPixel = samplesPerPixel;
-    page.bitsPerSample = bits;
+    TiffPage page = fixtures::Page(6, 5, photometric, bits, samplesPerPixel);
     return page;
 }
 
@@ -313,11 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
     fixtures::ByCaseName());
 
 TEST(TiffLoading, TwoBitGreyIsConvertedToItsGreyLevels) {
-    TiffPage page;
-    page.width = 4;
-    page.height = 1;
-    page.bitsPerSample = 2;
-    page.photometric = PHOTOMETRIC_MINISBLACK;
+    TiffPage page = fixtures::Page(4, 1, PHOTOMETRIC_MINISBLACK, 2);
     page.samples = {0x1b}; // 0, 1, 2, 3
     qb::GlobalHandle dib = loadPage(page, "grey2.tif");
     ASSERT_TRUE(dib);

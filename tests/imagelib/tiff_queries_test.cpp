@@ -13,17 +13,10 @@ using fixtures::TiffPage;
 namespace {
 
 TiffPage smallPage(uint16_t photometric, uint16_t bits, uint16_t samplesPerPixel = 1) {
-    TiffPage page;
-    page.width = 4;
-    page.height = 2;
-    page.photometric = photometric;
-    page.bitsPerSample = bits;
-    page.samplesPerPixel = samplesPerPixel;
+    TiffPage page = fixtures::Page(4, 2, photometric, bits, samplesPerPixel);
     page.samples.assign((size_t(4) * bits * samplesPerPixel + 7) / 8 * 2, 0);
-    if (photometric == PHOTOMETRIC_PALETTE) {
-        page.red.assign(size_t(1) << bits, 0);
-        page.green = page.blue = page.red;
-    }
+    if (photometric == PHOTOMETRIC_PALETTE)
+        fixtures::BlackColourMap(page);
     return page;
 }
 

@@ -33,11 +33,7 @@ bool bilevelBlack(uint32_t x, uint32_t y) {
 using Sampler = uint8_t (*)(uint32_t, uint32_t, int);
 
 TiffPage rgbPage(Sampler sample) {
-    TiffPage page;
-    page.width = kWidth;
-    page.height = kHeight;
-    page.samplesPerPixel = 3;
-    page.photometric = PHOTOMETRIC_RGB;
+    TiffPage page = fixtures::Page(kWidth, kHeight, PHOTOMETRIC_RGB, 8, 3);
     page.rowsPerStrip = 5;
     for (uint32_t y = 0; y < kHeight; ++y)
         for (uint32_t x = 0; x < kWidth; ++x)
@@ -47,11 +43,7 @@ TiffPage rgbPage(Sampler sample) {
 }
 
 TiffPage bilevelPage() {
-    TiffPage page;
-    page.width = kWidth;
-    page.height = kHeight;
-    page.bitsPerSample = 1;
-    page.photometric = PHOTOMETRIC_MINISWHITE;
+    TiffPage page = fixtures::Page(kWidth, kHeight, PHOTOMETRIC_MINISWHITE, 1);
     size_t rowBytes = (kWidth + 7) / 8;
     page.samples.assign(rowBytes * kHeight, 0);
     for (uint32_t y = 0; y < kHeight; ++y)

@@ -115,6 +115,22 @@ struct TiffCloser {
 
 } // namespace
 
+TiffPage Page(uint32_t width, uint32_t height, uint16_t photometric, uint16_t bitsPerSample,
+              uint16_t samplesPerPixel) {
+    TiffPage page;
+    page.width = width;
+    page.height = height;
+    page.photometric = photometric;
+    page.bitsPerSample = bitsPerSample;
+    page.samplesPerPixel = samplesPerPixel;
+    return page;
+}
+
+void BlackColourMap(TiffPage& page) {
+    page.red.assign(size_t(1) << page.bitsPerSample, 0);
+    page.green = page.blue = page.red;
+}
+
 std::string ScratchPath(const std::string& name) {
     return scratchFolder() + "/" + name;
 }

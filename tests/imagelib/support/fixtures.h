@@ -33,6 +33,12 @@ struct TiffPage {
     std::vector<uint8_t> samples;
 };
 
+// A page of the given size, photometric, depth and samples; the rest as TiffPage has it.
+TiffPage Page(uint32_t width, uint32_t height, uint16_t photometric, uint16_t bitsPerSample = 8,
+              uint16_t samplesPerPixel = 1);
+// Gives a palette page a colour map of 2^bitsPerSample black entries.
+void BlackColourMap(TiffPage& page);
+
 // A fresh scratch folder per test process; file names are relative to it.
 std::string ScratchPath(const std::string& name);
 bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
