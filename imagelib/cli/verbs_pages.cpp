@@ -1,4 +1,5 @@
 // Verbs over page loading and the TIFF page queries.
+#include "bmp_writer.h"
 #include "page_loading.h"
 #include "verbs.h"
 
@@ -46,27 +47,6 @@ bool isJpeg(const std::string& path) {
     return file && std::fread(magic, 1, 2, file.get()) == 2 && magic[0] == 0xff && magic[1] == 0xd8;
 }
 
-// The DIB block as it stands, behind a BITMAPFILEHEADER.
-bool writeBmp(HGLOBAL dib, const std::string& path) {
-    qb::GlobalLockGuard lock(dib);
-    if (!lock.data())
-        return false;
-    const auto* header = reinterpret_cast<const qb::BITMAPINFOHEADER*>(lock.bytes());
-    size_t size = GlobalSize(dib);
-    if (!qb::DibFitsIn(*header, size))
-        return false;
-    size_t dibBytes = qb::DibPixelOffset(*header) + qb::DibImageBytes(*header);
-    qb::BITMAPFILEHEADER fileHeader{
-        0x4d42, static_cast<uint32_t>(sizeof fileHeader + dibBytes), 0, 0,
-        static_cast<uint32_t>(sizeof fileHeader + qb::DibPixelOffset(*header))};
-    qb::StdioFile file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return false;
-    bool written = std::fwrite(&fileHeader, sizeof fileHeader, 1, file.get()) == 1 &&
-                   std::fwrite(lock.bytes(), 1, dibBytes, file.get()) == dibBytes;
-    return std::fclose(file.release()) == 0 && written;
-}
-
 int runDib(const std::vector<std::string>& args, const Options& options) {
     int32_t page = 0;
     if (!ParsePage(args[1], &page))
@@ -79,7 +59,7 @@ int runDib(const std::vector<std::string>& args, const Options& options) {
         std::fprintf(stderr, "plexi: cannot load page %d of %s\n", page, args[0].c_str());
         return kFailure;
     }
-    if (!writeBmp(dib.get(), args[2])) {
+    if (plexi::WriteBmpFile(dib.get(), args[2].c_str()) != 1) {
         std::fprintf(stderr, "plexi: cannot write %s\n", args[2].c_str());
         return kFailure;
     }
