@@ -132,6 +132,15 @@ TEST_F(PageImageFiles, JpegShowsRedAsRedAndHonoursQuality) {
     EXPECT_LT(px[1], 40);
     EXPECT_LT(px[2], 40);
     EXPECT_LT(std::filesystem::file_size(low), std::filesystem::file_size(high));
+
+    // Optimised Huffman coding: the first table (luminance DC) is not the standard one.
+    std::string bytes = qbkit::ReadFile(high);
+    std::size_t dht = bytes.find("\xFF\xC4");
+    ASSERT_NE(dht, std::string::npos);
+    ASSERT_GT(bytes.size(), dht + 21);
+    EXPECT_EQ(bytes[dht + 4], 0) << "DC table 0 comes first";
+    const char standardDc[16] = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_NE(bytes.compare(dht + 5, 16, std::string(standardDc, 16)), 0);
 }
 
 TEST_F(PageImageFiles, FailuresWriteNothing) {
