@@ -45,7 +45,10 @@ std::string ImageLibraryPath() {
 int LoadImageLibrary(const char* libraryPath) {
     if (gBinding.module)
         return 1;
-    std::optional<qb::Module> module = qb::Module::Load(libraryPath ? libraryPath : "");
+    // An empty name would bind the program itself.
+    if (libraryPath == nullptr || *libraryPath == '\0')
+        return 0;
+    std::optional<qb::Module> module = qb::Module::Load(libraryPath);
     if (!module)
         return 0;
     Binding b;
