@@ -3,18 +3,36 @@
 #include "tiff_copy_strategy.h"
 
 namespace plexi {
+namespace {
 
-bool CopyContigRows(TIFF* in, TIFF* out, const PageGeometry& g) {
+// Copies the scan lines of `planes` planes as they are, plane after plane.
+bool copyRows(TIFF* in, TIFF* out, const PageGeometry& g, uint16_t planes) {
     CopyBuffer row(TIFFScanlineSize64(in));
     if (!row)
         return false;
-    for (uint32_t r = 0; r < g.length; ++r) {
-        if (TIFFReadScanline(in, row.get(), r, 0) < 0)
-            return false;
-        if (TIFFWriteScanline(out, row.get(), r, 0) < 0)
-            return false;
+    for (uint16_t s = 0; s < planes; ++s) {
+        for (uint32_t r = 0; r < g.length; ++r) {
+            if (TIFFReadScanline(in, row.get(), r, s) < 0)
+                return false;
+            if (TIFFWriteScanline(out, row.get(), r, s) < 0)
+                return false;
+        }
     }
     return true;
+}
+
+// Whether a contiguous row buffer and a plane row buffer hold a row of the page, for moving
+// single byte samples between them.
+bool sampleBuffersFit(const CopyBuffer& row, const CopyBuffer& plane, const PageGeometry& g) {
+    uint64_t spp = g.samplesPerPixel;
+    return row && plane && spp != 0 && uint64_t{g.width} * spp <= row.size() &&
+           g.width <= plane.size();
+}
+
+} // namespace
+
+bool CopyContigRows(TIFF* in, TIFF* out, const PageGeometry& g) {
+    return copyRows(in, out, g, 1);
 }
 
 bool CopyContigStrips(TIFF* in, TIFF* out, const PageGeometry& g) {
@@ -46,8 +64,7 @@ bool CopySplitSamples(TIFF* in, TIFF* out, const PageGeometry& g) {
     CopyBuffer row(TIFFScanlineSize64(in));
     CopyBuffer plane(TIFFScanlineSize64(out));
     uint64_t spp = g.samplesPerPixel;
-    if (!row || !plane || spp == 0 || uint64_t{g.width} * spp > row.size() ||
-        g.width > plane.size())
+    if (!sampleBuffersFit(row, plane, g))
         return false;
     for (uint16_t s = 0; s < g.samplesPerPixel; ++s) {
         for (uint32_t r = 0; r < g.length; ++r) {
@@ -67,8 +84,7 @@ bool CopyJoinSamples(TIFF* in, TIFF* out, const PageGeometry& g) {
     CopyBuffer plane(TIFFScanlineSize64(in));
     CopyBuffer row(TIFFScanlineSize64(out));
     uint64_t spp = g.samplesPerPixel;
-    if (!row || !plane || spp == 0 || uint64_t{g.width} * spp > row.size() ||
-        g.width > plane.size())
+    if (!sampleBuffersFit(row, plane, g))
         return false;
     for (uint32_t r = 0; r < g.length; ++r) {
         for (uint16_t s = 0; s < g.samplesPerPixel; ++s) {
@@ -85,18 +101,7 @@ bool CopyJoinSamples(TIFF* in, TIFF* out, const PageGeometry& g) {
 }
 
 bool CopySeparateRows(TIFF* in, TIFF* out, const PageGeometry& g) {
-    CopyBuffer row(TIFFScanlineSize64(in));
-    if (!row)
-        return false;
-    for (uint16_t s = 0; s < g.samplesPerPixel; ++s) {
-        for (uint32_t r = 0; r < g.length; ++r) {
-            if (TIFFReadScanline(in, row.get(), r, s) < 0)
-                return false;
-            if (TIFFWriteScanline(out, row.get(), r, s) < 0)
-                return false;
-        }
-    }
-    return true;
+    return copyRows(in, out, g, g.samplesPerPixel);
 }
 
 } // namespace plexi
