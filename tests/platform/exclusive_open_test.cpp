@@ -1,6 +1,7 @@
 #include "platform/exclusive_open.h"
 
 #include "process_helpers.h"
+#include "scratch.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -15,17 +16,12 @@ namespace {
 class ExclusiveOpen : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qb-excl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        file_ = dir_ + "/QB.chm";
+        ASSERT_FALSE(folder_.path().empty());
         std::ofstream(file_) << "help";
     }
-    void TearDown() override {
-        ::unlink(file_.c_str());
-        ::rmdir(dir_.c_str());
-    }
-    std::string dir_, file_;
+    qbtest::ScratchFolder folder_{"excl"};
+    const std::string dir_ = folder_.path();
+    const std::string file_ = dir_ + "/QB.chm";
 };
 
 TEST_F(ExclusiveOpen, FreeFileOpensMissingFileAndFolderDoNot) {

@@ -1,5 +1,7 @@
 #include "platform/file_attributes.h"
 
+#include "scratch.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -15,19 +17,13 @@ namespace {
 class FileAttributes : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/qb-attr-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        file_ = dir_ + "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt"; // テスト.txt
+        ASSERT_FALSE(folder_.path().empty());
         std::ofstream(file_) << "x";
     }
-    void TearDown() override {
-        ::chmod(file_.c_str(), 0644);
-        ::unlink(file_.c_str());
-        ::rmdir(dir_.c_str());
-    }
     bool xattrsWork() { return ::setxattr(file_.c_str(), "user.qbprobe", "1", 1, 0) == 0; }
-    std::string dir_, file_;
+    qbtest::ScratchFolder folder_{"attr"};
+    const std::string dir_ = folder_.path();
+    const std::string file_ = dir_ + "/\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.txt"; // テスト.txt
 };
 
 TEST_F(FileAttributes, StoredAttributesRoundTripAndCombineWithTheMode) {

@@ -1,6 +1,7 @@
 #include "platform/process_list.h"
 
 #include "process_helpers.h"
+#include "scratch.h"
 
 #include <algorithm>
 #include <fstream>
@@ -40,9 +41,9 @@ TEST(ProcessList, SeesProgramFileAndCommandName) {
     qbtest::NamedProcess windowsNamed(sleep, "C:\\Program Files\\Tools\\Tool.exe");
     ASSERT_GT(windowsNamed.pid(), 0);
 
-    char pattern[] = "/tmp/qb-proc-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string copy = std::string(pattern) + "/To.Ol.Exe";
+    qbtest::ScratchFolder folder("proc");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string copy = folder.path() + "/To.Ol.Exe";
     {
         std::ifstream in(sleep, std::ios::binary);
         std::ofstream out(copy, std::ios::binary);
@@ -73,8 +74,6 @@ TEST(ProcessList, SeesProgramFileAndCommandName) {
         EXPECT_EQ(native->exePath, copy);
         EXPECT_EQ(qb::ImageFileName(native->commandName), "To.Ol.Exe");
     }
-    unlink(copy.c_str());
-    rmdir(pattern);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
-// Test scaffolding that cleans up after itself: a scratch file under /tmp, and an environment
-// variable changed for one scope.
+// Test scaffolding that cleans up after itself: a scratch file or folder under /tmp, and an
+// environment variable changed for one scope.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -29,6 +30,28 @@ public:
     ~ScratchFile() {
         if (!path_.empty())
             std::remove(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A new folder "/tmp/qb-<tag>-XXXXXX"; removed with all it holds when this goes. path() is
+// empty when the folder could not be made.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(const std::string& tag) {
+        std::string pattern = "/tmp/qb-" + tag + "-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            path_ = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
 

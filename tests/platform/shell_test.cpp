@@ -14,9 +14,9 @@
 namespace {
 
 TEST(Shell, OpensThroughXdgOpenWithThePathAsOneArgument) {
-    char pattern[] = "/tmp/qb-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    qbtest::ScratchFolder folder("shell");
+    ASSERT_FALSE(folder.path().empty());
+    const std::string& dir = folder.path();
     const std::string record = dir + "/opened";
     {
         std::ofstream script(dir + "/xdg-open");
@@ -38,10 +38,6 @@ TEST(Shell, OpensThroughXdgOpenWithThePathAsOneArgument) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "1|" + document);
-
-    unlink(record.c_str());
-    unlink((dir + "/xdg-open").c_str());
-    rmdir(pattern);
 }
 
 TEST(Shell, MissingOpenerLeavesNoChildBehind) {
