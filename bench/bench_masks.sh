@@ -48,8 +48,8 @@ lines = "".join("BT /F1 10 Tf 50 %d Td (Line %d: the quick brown fox jumps over 
 pdf(lines, work + "/page-raw.pdf")
 pdf("/korvqnmasktag1_cb BMC q 1 1 1 rg 100 150 200 50 re f Q EMC", work + "/mask-raw.pdf")
 PY
-qpdf "$work/page-raw.pdf" "$work/page.pdf" || true
-qpdf "$work/mask-raw.pdf" "$work/mask.pdf" || true
+qpdf --warning-exit-0 "$work/page-raw.pdf" "$work/page.pdf" 2>/dev/null
+qpdf --warning-exit-0 "$work/mask-raw.pdf" "$work/mask.pdf" 2>/dev/null
 pages=()
 for _ in $(seq 300); do pages+=("$work/page.pdf"); done
 qpdf --empty --pages "${pages[@]}" -- "$work/base.pdf"

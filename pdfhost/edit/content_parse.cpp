@@ -60,11 +60,15 @@ public:
             if (statementStart_ == kNone)
                 statementStart_ = start;
             if (type != TT::tt_word) {
-                operands_.push_back(token);
+                // Only the first operand (a sequence's tag) and the last (an XObject's name)
+                // are ever read.
+                if (operandCount_++ == 0)
+                    firstOperand_ = token;
+                lastOperand_ = std::move(token);
                 continue;
             }
             op(token.getValue());
-            operands_.clear();
+            operandCount_ = 0;
             statementStart_ = kNone;
         }
         finish();
@@ -151,8 +155,8 @@ private:
         auto container = std::make_shared<Container>();
         container->sourceOpen = slice(statementStart_);
         container->closed = false;
-        if (!operands_.empty() && operands_.front().getType() == TT::tt_name) {
-            container->tagName = operands_.front().getValue().substr(1);
+        if (operandCount_ > 0 && firstOperand_.getType() == TT::tt_name) {
+            container->tagName = firstOperand_.getValue().substr(1);
             container->tag = AtomFromString(container->tagName.c_str());
         }
         Item item;
@@ -184,13 +188,13 @@ private:
     }
 
     PDEType xobjectType() {
-        if (operands_.empty() || operands_.back().getType() != TT::tt_name ||
+        if (operandCount_ == 0 || lastOperand_.getType() != TT::tt_name ||
             !resources_.isDictionary())
             return PDEType::Form;
         QPDFObjectHandle xobjects = resources_.getKey("/XObject");
         if (!xobjects.isDictionary())
             return PDEType::Form;
-        QPDFObjectHandle x = xobjects.getKey(operands_.back().getValue());
+        QPDFObjectHandle x = xobjects.getKey(lastOperand_.getValue());
         QPDFObjectHandle dict = x.isStream() ? x.getDict() : x;
         if (dict.isDictionary() && dict.getKey("/Subtype").isNameAndEquals("/Image"))
             return PDEType::Image;
@@ -214,7 +218,8 @@ private:
     QPDFTokenizer tokenizer_;
     std::vector<ContentList*> stack_;
     std::vector<Container*> pendingClose_;
-    std::vector<TT::Token> operands_;
+    size_t operandCount_ = 0;
+    TT::Token firstOperand_, lastOperand_;
     size_t statementStart_ = kNone;
     size_t elementStart_ = 0;
     StateTrace elementTrace_;
