@@ -141,8 +141,6 @@ HGLOBAL decodeDirect(TIFF* tiff, const TiffPageInfo& page, Layout layout, PlexiP
         return nullptr;
     qb::GlobalLockGuard lock(dib.get());
     DibView view = ViewDib(lock.bytes());
-    view.header->biXPelsPerMeter = pelsPerMetre(page.xResolution);
-    view.header->biYPelsPerMeter = pelsPerMetre(page.yResolution);
     if (page.photometric == PHOTOMETRIC_PALETTE) {
         if (!fillPalette(tiff, page.bitsPerSample, view))
             return nullptr;
@@ -163,9 +161,16 @@ HGLOBAL TiffPageToDib(TIFF* tiff, PlexiProgress* progress) {
     if (page.width == 0 || page.height == 0)
         return nullptr;
     Layout layout = chooseLayout(tiff, page);
-    if (layout == Layout::Convert)
-        return TiffPageToRgbDib(tiff, page, progress);
-    return decodeDirect(tiff, page, layout, progress);
+    qb::GlobalHandle dib(layout == Layout::Convert ? TiffPageToRgbDib(tiff, page, progress)
+                                                   : decodeDirect(tiff, page, layout, progress));
+    if (!dib)
+        return nullptr;
+    // Both paths keep the page's resolution, so a converted page keeps its size on paper.
+    qb::GlobalLockGuard lock(dib.get());
+    DibView view = ViewDib(lock.bytes());
+    view.header->biXPelsPerMeter = pelsPerMetre(page.xResolution);
+    view.header->biYPelsPerMeter = pelsPerMetre(page.yResolution);
+    return dib.release();
 }
 
 } // namespace plexi

@@ -147,17 +147,20 @@ void PrintTo(const ResolutionCase& c, std::ostream* os) {
 class Resolutions : public testing::TestWithParam<ResolutionCase> {};
 
 TEST_P(Resolutions, DotsPerInchTimes3936) {
-    TiffPage page;
-    page.width = 1;
-    page.bitsPerSample = 1;
-    page.photometric = PHOTOMETRIC_MINISWHITE;
-    page.resolution = GetParam().dpi;
-    page.samples = {0};
-    qb::GlobalHandle dib = loadPage(page, "resolution.tif");
-    ASSERT_TRUE(dib);
-    LockedDib view(dib.get());
-    EXPECT_EQ(view.header().biXPelsPerMeter, GetParam().pelsPerMetre);
-    EXPECT_EQ(view.header().biYPelsPerMeter, GetParam().pelsPerMetre);
+    TiffPage bilevel = fixtures::Page(1, 1, PHOTOMETRIC_MINISWHITE, 1);
+    bilevel.samples = {0};
+    // Separate planes go through the converting path, which must keep the resolution too.
+    TiffPage planarRgb = fixtures::Page(1, 1, PHOTOMETRIC_RGB, 8, 3);
+    planarRgb.planar = PLANARCONFIG_SEPARATE;
+    planarRgb.samples = {10, 20, 30};
+    for (TiffPage page : {bilevel, planarRgb}) {
+        page.resolution = GetParam().dpi;
+        qb::GlobalHandle dib = loadPage(page, "resolution.tif");
+        ASSERT_TRUE(dib) << "photometric " << page.photometric;
+        LockedDib view(dib.get());
+        EXPECT_EQ(view.header().biXPelsPerMeter, GetParam().pelsPerMetre) << page.photometric;
+        EXPECT_EQ(view.header().biYPelsPerMeter, GetParam().pelsPerMetre) << page.photometric;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Resolutions,
