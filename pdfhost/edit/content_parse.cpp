@@ -37,11 +37,10 @@ class Parser {
 public:
     Parser(const std::string& bytes, QPDFObjectHandle resources)
         : bytes_(bytes), resources_(std::move(resources)) {
-        auto buffer = std::make_shared<Buffer>(bytes.size());
-        if (!bytes.empty())
-            std::copy(bytes.begin(), bytes.end(), buffer->getBuffer());
-        input_ = std::make_shared<BufferInputSource>("page content", buffer.get());
-        buffer_ = buffer;
+        // The buffer only points at the caller's bytes, which outlive the parser: no copy.
+        auto* data = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+        buffer_ = std::make_shared<Buffer>(data, bytes.size());
+        input_ = std::make_shared<BufferInputSource>("page content", buffer_.get());
         tokenizer_.allowEOF();
         tokenizer_.includeIgnorable();
     }
