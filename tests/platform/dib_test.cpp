@@ -57,6 +57,8 @@ TEST(Dib, FitsInChecksTheWholeDib) {
     EXPECT_FALSE(qb::DibFitsIn(header(5, 3, 8, 100000), 1u << 30)) << "absurd colour table";
     BITMAPINFOHEADER topDown = header(5, -3, 24);
     EXPECT_TRUE(qb::DibFitsIn(topDown, 88));
+    // 2^33-byte rows times 2^31 rows is 2^64 bytes: a product that wraps to 0 must not fit.
+    EXPECT_FALSE(qb::DibFitsIn(header(1 << 21, INT32_MIN, 32768), 1000)) << "wrapping size";
 }
 
 } // namespace

@@ -80,7 +80,11 @@ inline bool DibFitsIn(const BITMAPINFOHEADER& h, std::size_t blockSize) {
         return false;
     if (h.biClrUsed > 256 && h.biBitCount <= 8)
         return false;
-    return DibPixelOffset(h) <= blockSize && DibImageBytes(h) <= blockSize - DibPixelOffset(h);
+    // Rows against what is left, so that no product of header fields can wrap around.
+    std::size_t stride = DibRowStride(h.biWidth, h.biBitCount);
+    uint64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+    std::size_t offset = DibPixelOffset(h);
+    return offset <= blockSize && (stride == 0 || rows <= (blockSize - offset) / stride);
 }
 
 } // namespace qb
