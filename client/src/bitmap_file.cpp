@@ -1,23 +1,18 @@
 #include "client/bitmap_file.h"
 
 #include "platform/dib.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <png.h>
 #include <strings.h>
 #include <vector>
 
 namespace qbclient {
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 bool ReadHeader(const uint8_t* dib, std::size_t size, qb::BITMAPINFOHEADER* header,
                 std::string* error) {
@@ -76,7 +71,7 @@ bool WriteBmpFile(const std::string& path, const uint8_t* dib, std::size_t size,
     file.bfType = 0x4D42; // "BM"
     file.bfSize = static_cast<uint32_t>(sizeof file + dibBytes);
     file.bfOffBits = static_cast<uint32_t>(sizeof file + qb::DibPixelOffset(header));
-    FilePtr out(std::fopen(path.c_str(), "wb"));
+    qb::StdioFile out(std::fopen(path.c_str(), "wb"));
     if (!out || std::fwrite(&file, sizeof file, 1, out.get()) != 1 ||
         std::fwrite(dib, 1, dibBytes, out.get()) != dibBytes || std::fflush(out.get()) != 0) {
         *error = path + ": " + std::strerror(errno);
@@ -96,7 +91,7 @@ bool WritePngFile(const std::string& path, const uint8_t* dib, std::size_t size,
     }
     int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
     std::vector<uint8_t> row(3 * static_cast<std::size_t>(header.biWidth));
-    FilePtr out(std::fopen(path.c_str(), "wb"));
+    qb::StdioFile out(std::fopen(path.c_str(), "wb"));
     if (!out) {
         *error = path + ": " + std::strerror(errno);
         return false;
