@@ -25,8 +25,12 @@ struct OpenOptionsFree {
 } // namespace
 
 int TiffErrorHandler(TIFF*, void*, const char* module, const char* format, va_list args) {
-    std::string caption = std::string(module && *module ? module : "TIFFLIB") + " Error";
-    qb::ShowMessageBox(caption, formatMessage(format, args), qb::MessageIcon::Exclamation);
+    // Called from inside libtiff: nothing may unwind through its C frames.
+    try {
+        std::string caption = std::string(module && *module ? module : "TIFFLIB") + " Error";
+        qb::ShowMessageBox(caption, formatMessage(format, args), qb::MessageIcon::Exclamation);
+    } catch (...) {
+    }
     return 1; // handled: libtiff's process-wide handler stays silent
 }
 

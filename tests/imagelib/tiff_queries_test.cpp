@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <new>
 
 using fixtures::TiffPage;
 
@@ -124,6 +125,24 @@ TEST(TiffMessages, ModuleNamesTheCaptionAndWarningsStaySilent) {
     EXPECT_EQ(sinks.messageBoxes()[0].text, "bad value 7 for tag");
     EXPECT_EQ(sinks.messageBoxes()[1].caption, "TIFFLIB Error");
     EXPECT_EQ(sinks.messageBoxes()[1].text, "no module");
+}
+
+TEST(TiffMessages, AFailingMessageBoxDoesNotUnwindThroughLibtiff) {
+    std::string notTiff = fixtures::ScratchPath("not_a_tiff_thrown.tif");
+    FILE* file = std::fopen(notTiff.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("this is not a TIFF file either", file);
+    std::fclose(file);
+    int shown = 0;
+    qb::MessageBoxSink previous = qb::SetMessageBoxSink([&shown](const qb::MessageBoxRequest&) {
+        ++shown;
+        throw std::bad_alloc();
+    });
+    int32_t pages = -1;
+    EXPECT_NO_THROW(pages = Plexi_PageCount(notTiff.c_str()));
+    qb::SetMessageBoxSink(previous);
+    EXPECT_EQ(pages, 0);
+    EXPECT_EQ(shown, 1);
 }
 
 TEST(TiffMessages, WarningsOnAFileShowNothing) {
