@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "pdfhost/api/page_draw.h"
+
 #include "platform/code_page.h"
 #include "platform/string_resources.h"
 
@@ -90,9 +92,14 @@ TEST(HostCore, AtomsAndTableLookup) {
     EXPECT_EQ(core.atomGetString(0xFFFE), nullptr);
     for (const TableName& t : kNamedTables) {
         ASAtom name = core.atomFromString(t.name);
+        // The host may offer a later version than the plug-in asks for ("PDModel" adds drawing).
+        ASUns32 offered = std::string(t.name) == qbapi::PDModelDrawTable::kName
+                              ? qbapi::PDModelDrawTable::kVersion
+                              : t.version;
         EXPECT_NE(core.getTable(name, t.version), nullptr) << t.name;
         EXPECT_NE(core.getTable(name, t.version - 0x10000), nullptr) << t.name;
-        EXPECT_EQ(core.getTable(name, t.version + 0x10000), nullptr) << t.name;
+        EXPECT_NE(core.getTable(name, offered), nullptr) << t.name;
+        EXPECT_EQ(core.getTable(name, offered + 0x10000), nullptr) << t.name;
     }
     EXPECT_EQ(core.getTable(core.atomFromString("NoSuchTable"), 0x10000), nullptr);
 }
