@@ -31,6 +31,10 @@ const char* UsageText() {
            "Ctrl-C cancels)\n"
            "       qbcall [--runtime-dir D] mask PDF FIRST LAST CODE:L,T,R,B...   (command 2102)\n"
            "       qbcall [--runtime-dir D] remove-stamps PDF [TAG]   (2072 with TAG, else 2069)\n"
+           "       qbcall [--runtime-dir D] thumbnail PDF PAGE W H OUT   (command 1051)\n"
+           "       qbcall [--runtime-dir D] view PDF INDEX W H ZOOM X Y OUT   (command 2201)\n"
+           "       qbcall [--runtime-dir D] draw PDF INDEX --size WxH --zoom PERCENT "
+           "[--offset X,Y] --out FILE   (command 1054)\n"
            "COMMAND is a command number; its arguments follow in order.\n"
            "--out FILE writes the bitmap of 1051 and 2201 (PNG when FILE ends in .png).\n"
            "Exit: 0 RET_OK, 1 RET_NG, 2 refused or no plug-in window, 3 usage, 4 --out failed.\n";
