@@ -2,9 +2,10 @@
 // no C++ object; the file is owned by the caller's frame, which the jump never crosses.
 #include "documents/page_image_files.h"
 
+#include "platform/file_io.h"
+
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
 
 #include <jpeglib.h>
 
@@ -54,17 +55,13 @@ bool Encode(FILE* file, const uint8_t* bits, int width, int height, std::size_t 
     return true;
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 } // namespace
 
 int32_t WriteJpegFile(const char* path, HBITMAP bitmap, int32_t quality) {
     qb::SurfaceView view = qb::BitmapSurface(bitmap);
     if (!view.bits || view.width <= 0 || view.height <= 0 || !path)
         return 0;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "wb"));
+    qb::StdioFile file(std::fopen(path, "wb"));
     if (!file)
         return 0;
     if (!Encode(file.get(), view.bits, view.width, view.height, view.stride, quality))

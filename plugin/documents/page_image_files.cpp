@@ -6,52 +6,16 @@
 #include "host/host_services.h"
 #include "host/reply_helpers.h"
 #include "platform/dib.h"
+#include "platform/file_io.h"
 
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace qbsupport {
 namespace {
 
 using namespace qbapi;
-
-constexpr std::size_t kWritePiece = 0xA00000;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-bool WriteAll(int fd, const uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size < kWritePiece ? size : kWritePiece);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 qb::BITMAPINFOHEADER HeaderOf(const qb::SurfaceView& view) {
     qb::BITMAPINFOHEADER header{};
@@ -101,14 +65,14 @@ int32_t WritePageBmpFile(const char* path, HBITMAP bitmap) {
     file.bfType = 0x4D42;
     file.bfSize = static_cast<uint32_t>(sizeof file + sizeof info + info.biSizeImage);
     file.bfOffBits = sizeof file + sizeof info;
-    FileDescriptor fd(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
+    qb::UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd)
         return 0;
     // The surface holds the DIB's rows as they are stored: written straight from it.
-    bool ok = WriteAll(fd.get(), reinterpret_cast<const uint8_t*>(&file), sizeof file) &&
-              WriteAll(fd.get(), reinterpret_cast<const uint8_t*>(&info), sizeof info) &&
-              WriteAll(fd.get(), view.bits, info.biSizeImage);
-    return fd.Close() && ok ? 1 : 0;
+    bool ok = qb::WriteAll(fd.get(), &file, sizeof file) &&
+              qb::WriteAll(fd.get(), &info, sizeof info) &&
+              qb::WriteAll(fd.get(), view.bits, info.biSizeImage);
+    return fd.close() && ok ? 1 : 0;
 }
 
 HGLOBAL BitmapToDib(HBITMAP bitmap) {
