@@ -36,12 +36,12 @@ bool wholeNumber(const std::string& text, long* value) {
 }
 
 // CODE:L,T,R,B as the five argument fields of one mask.
-bool maskFields(const std::string& spec, std::vector<std::string>* fields) {
-    std::size_t colon = spec.find(':');
+bool maskFields(const std::string& mask, std::vector<std::string>* fields) {
+    std::size_t colon = mask.find(':');
     if (colon == std::string::npos)
         return false;
-    std::vector<std::string> parts{spec.substr(0, colon)};
-    std::string rest = spec.substr(colon + 1);
+    std::vector<std::string> parts{mask.substr(0, colon)};
+    std::string rest = mask.substr(colon + 1);
     for (std::size_t from = 0;;) {
         std::size_t comma = rest.find(',', from);
         parts.push_back(rest.substr(from, comma - from));

@@ -62,13 +62,13 @@ protected:
         colourJpeg = ScratchPath("colour.jpg");
         ASSERT_TRUE(fixtures::WriteTiff(
             threePages, {GreyPage(40, 30, 1), GreyPage(41, 31, 2), GreyPage(42, 32, 3)}));
-        JpegSpec spec;
-        spec.width = 37;
-        spec.height = 23;
-        spec.densityUnit = 1;
-        spec.xDensity = 300;
-        spec.yDensity = 200;
-        ASSERT_TRUE(WriteJpegFile(colourJpeg, spec));
+        JpegSpec layout;
+        layout.width = 37;
+        layout.height = 23;
+        layout.densityUnit = 1;
+        layout.xDensity = 300;
+        layout.yDensity = 200;
+        ASSERT_TRUE(WriteJpegFile(colourJpeg, layout));
     }
     std::string threePages, colourJpeg;
 };
@@ -114,7 +114,7 @@ TEST_F(Combination, JpegPagesByJfifFields) {
     struct Case {
         const char* name;
         const char* extension;
-        JpegSpec spec;
+        JpegSpec layout;
         uint16_t samples, photometric;
         bool resolution;
         float density;
@@ -129,7 +129,7 @@ TEST_F(Combination, JpegPagesByJfifFields) {
         SCOPED_TRACE(c.name);
         std::string jpeg = ScratchPath(std::string(c.name) + c.extension);
         std::string output = ScratchPath(std::string(c.name) + "-combined.tif");
-        ASSERT_TRUE(WriteJpegFile(jpeg, c.spec));
+        ASSERT_TRUE(WriteJpegFile(jpeg, c.layout));
         ASSERT_NE(Combine(output, {jpeg}), 0);
         Tiff out = OpenPage(output);
         ASSERT_TRUE(out);
@@ -141,7 +141,8 @@ TEST_F(Combination, JpegPagesByJfifFields) {
             EXPECT_EQ(x, c.density);
             EXPECT_EQ(Tag16(out.get(), TIFFTAG_RESOLUTIONUNIT), RESUNIT_INCH);
         }
-        EXPECT_EQ(DecodedRows(out.get()).size(), size_t(c.spec.width) * c.spec.height * c.samples);
+        EXPECT_EQ(DecodedRows(out.get()).size(),
+                  size_t(c.layout.width) * c.layout.height * c.samples);
         EXPECT_EQ(PeerComplaints(output), "");
     }
 }

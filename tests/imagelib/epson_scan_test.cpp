@@ -59,10 +59,10 @@ protected:
         ::setenv("TMPDIR", tempFolder.c_str(), 1);
 
         jpegPage = ScratchPath("page.jpg");
-        JpegSpec spec;
-        spec.width = 30;
-        spec.height = 20;
-        ASSERT_TRUE(WriteJpegFile(jpegPage, spec));
+        JpegSpec layout;
+        layout.width = 30;
+        layout.height = 20;
+        ASSERT_TRUE(WriteJpegFile(jpegPage, layout));
         tiffPage = ScratchPath("page.tif");
         fixtures::TiffPage page;
         page.width = 25;

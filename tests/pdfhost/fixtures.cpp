@@ -29,18 +29,18 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-void MakePdf(const std::string& path, const PdfSpec& spec) {
+void MakePdf(const std::string& path, const PdfSpec& layout) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFObjectHandle box =
-        QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, spec.width, spec.height));
+        QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, layout.width, layout.height));
     QPDFObjectHandle font =
         QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < spec.pages; ++i) {
+    for (int i = 0; i < layout.pages; ++i) {
         std::string text = "BT /F1 24 Tf 72 700 Td (Page " + std::to_string(i + 1) + ") Tj ET";
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        if (!spec.inherit)
+        if (!layout.inherit)
             page.replaceKey("/MediaBox", box);
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, text));
         QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
@@ -50,19 +50,19 @@ void MakePdf(const std::string& path, const PdfSpec& spec) {
         page.replaceKey("/Resources", resources);
         pdf.addPage(pdf.makeIndirectObject(page), false);
     }
-    if (spec.inherit) {
+    if (layout.inherit) {
         QPDFObjectHandle pages = pdf.getRoot().getKey("/Pages");
         pages.replaceKey("/MediaBox", box);
         pages.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
     }
-    if (!spec.title.empty()) {
+    if (!layout.title.empty()) {
         QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        info.replaceKey("/Title", QPDFObjectHandle::newString(spec.title));
+        info.replaceKey("/Title", QPDFObjectHandle::newString(layout.title));
         pdf.getTrailer().replaceKey("/Info", info);
     }
     QPDFWriter writer(pdf, path.c_str());
     writer.setStaticID(true);
-    writer.forcePDFVersion(spec.version);
+    writer.forcePDFVersion(layout.version);
     writer.setObjectStreamMode(qpdf_o_disable);
     writer.write();
 }

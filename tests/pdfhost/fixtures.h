@@ -29,14 +29,14 @@ struct PdfSpec {
     std::string version = "1.4";
 };
 inline PdfSpec Pages(int pages, double width = 612, double height = 792) {
-    PdfSpec spec;
-    spec.pages = pages;
-    spec.width = width;
-    spec.height = height;
-    return spec;
+    PdfSpec layout;
+    layout.pages = pages;
+    layout.width = width;
+    layout.height = height;
+    return layout;
 }
 // Writes a small valid PDF; each page shows its number in its content.
-void MakePdf(const std::string& path, const PdfSpec& spec = {});
+void MakePdf(const std::string& path, const PdfSpec& layout = {});
 // Runs the qpdf command-line tool with these arguments; returns its exit status.
 int RunQpdf(const std::vector<std::string>& args);
 std::string ReadFile(const std::string& path);

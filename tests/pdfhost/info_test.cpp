@@ -117,9 +117,9 @@ TEST(HostInfo, ConversionsStayInsideTheirBuffers) {
 TEST(HostInfo, LongEntriesAreReadOnlyUpToTheBuffer) {
     TempDir dir;
     std::string path = dir.file("long.pdf");
-    PdfSpec spec = Pages(1);
-    spec.title = std::string(600, 'x');
-    MakePdf(path, spec);
+    PdfSpec layout = Pages(1);
+    layout.title = std::string(600, 'x');
+    MakePdf(path, layout);
     const Host& h = HostTables();
     PDDoc doc = Open(path);
     char buffer[513] = {};

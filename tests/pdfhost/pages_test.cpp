@@ -93,9 +93,9 @@ TEST_F(HostPages, IndexErrors) {
 }
 
 TEST_F(HostPages, RotationAndBoxesHonourInheritance) {
-    PdfSpec spec = Pages(2, 500, 700);
-    spec.inherit = true;
-    MakePdf(a, spec);
+    PdfSpec layout = Pages(2, 500, 700);
+    layout.inherit = true;
+    MakePdf(a, layout);
     PDDoc doc = Open(a);
     PDPage page = h.model.docAcquirePage(doc, 0);
     EXPECT_EQ(h.model.pageGetRotate(page), 90);

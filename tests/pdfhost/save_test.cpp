@@ -61,9 +61,9 @@ TEST(HostSave, VersionHeaderLinearizationAndValidity) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
         std::string in = dir.file("in.pdf"), out = dir.file("out.pdf");
-        PdfSpec spec = Pages(4);
-        spec.version = "1.5";
-        MakePdf(in, spec);
+        PdfSpec layout = Pages(4);
+        layout.version = "1.5";
+        MakePdf(in, layout);
         PDDoc doc = Open(in);
         Save(doc, c.flags, out.c_str(), c.major, c.minor);
         h.model.docClose(doc);

@@ -36,15 +36,15 @@ void WritePdf(const std::string& path, const std::vector<PageSpec>& pages) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper helper(pdf);
-    for (const PageSpec& spec : pages) {
-        std::string dict = "<< /Type /Page /MediaBox [" + spec.mediaBox + "]";
-        if (!spec.cropBox.empty())
-            dict += " /CropBox [" + spec.cropBox + "]";
-        dict += " /Rotate " + std::to_string(spec.rotate) +
+    for (const PageSpec& layout : pages) {
+        std::string dict = "<< /Type /Page /MediaBox [" + layout.mediaBox + "]";
+        if (!layout.cropBox.empty())
+            dict += " /CropBox [" + layout.cropBox + "]";
+        dict += " /Rotate " + std::to_string(layout.rotate) +
                 " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica"
                 " >> >> >> >>";
         QPDFObjectHandle page = QPDFObjectHandle::parse(dict);
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, spec.content));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, layout.content));
         helper.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
     QPDFWriter writer(pdf, path.c_str());

@@ -118,17 +118,17 @@ struct JpegSpec {
 };
 
 // A JPEG with a gradient, and with the JFIF marker and densities given.
-inline bool WriteJpegFile(const std::string& path, const JpegSpec& spec) {
-    size_t rowBytes = size_t(spec.width) * spec.components;
-    std::vector<uint8_t> samples(rowBytes * spec.height);
+inline bool WriteJpegFile(const std::string& path, const JpegSpec& layout) {
+    size_t rowBytes = size_t(layout.width) * layout.components;
+    std::vector<uint8_t> samples(rowBytes * layout.height);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = static_cast<uint8_t>(i % rowBytes * 7 + i / rowBytes * 3);
-    return fixtures::EncodeJpeg(path, spec.width, spec.height, spec.components, samples,
+    return fixtures::EncodeJpeg(path, layout.width, layout.height, layout.components, samples,
                                 [&](jpeg_compress_struct& e) {
-                                    e.write_JFIF_header = spec.jfif ? TRUE : FALSE;
-                                    e.density_unit = spec.densityUnit;
-                                    e.X_density = spec.xDensity;
-                                    e.Y_density = spec.yDensity;
+                                    e.write_JFIF_header = layout.jfif ? TRUE : FALSE;
+                                    e.density_unit = layout.densityUnit;
+                                    e.X_density = layout.xDensity;
+                                    e.Y_density = layout.yDensity;
                                 });
 }
 
