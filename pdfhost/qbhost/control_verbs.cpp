@@ -9,19 +9,6 @@ namespace {
 
 using namespace qbapi;
 
-const char* iconName(AlertIcon icon) {
-    switch (icon) {
-    case AlertIcon::Caution:
-        return "caution";
-    case AlertIcon::Stop:
-        return "stop";
-    case AlertIcon::Question:
-        return "question";
-    default:
-        return "note";
-    }
-}
-
 ControlReply fail(const std::string& text) {
     return ControlReply{false, text, false};
 }
@@ -52,7 +39,7 @@ ControlReply runMenuItem(const std::string& name) {
 ControlReply takeAlerts() {
     ControlReply reply;
     for (const Alert& a : Viewer().alerts())
-        reply.text += std::string(iconName(a.icon)) + "\t" + a.message + "\n";
+        reply.text += std::string(AlertIconName(a.icon)) + "\t" + a.message + "\n";
     Viewer().alerts().clear();
     return reply;
 }

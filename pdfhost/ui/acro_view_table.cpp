@@ -11,23 +11,10 @@ namespace {
 
 using namespace qbapi;
 
-const char* iconName(AlertIcon icon) {
-    switch (icon) {
-    case AlertIcon::Caution:
-        return "caution";
-    case AlertIcon::Stop:
-        return "stop";
-    case AlertIcon::Question:
-        return "question";
-    default:
-        return "note";
-    }
-}
-
 ASInt32 alert(AlertIcon icon, const char* message, const char*, const char*, const char*, ASBool) {
     std::string text = message ? message : "";
     Viewer().alerts().push_back(Alert{icon, text});
-    HostLog(std::string("alert (") + iconName(icon) + "): " + text);
+    HostLog(std::string("alert (") + AlertIconName(icon) + "): " + text);
     return 1;
 }
 

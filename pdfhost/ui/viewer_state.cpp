@@ -8,6 +8,19 @@
 
 namespace qbhost {
 
+const char* AlertIconName(qbapi::AlertIcon icon) {
+    switch (icon) {
+    case qbapi::AlertIcon::Caution:
+        return "caution";
+    case qbapi::AlertIcon::Stop:
+        return "stop";
+    case qbapi::AlertIcon::Question:
+        return "question";
+    default:
+        return "note";
+    }
+}
+
 using namespace qbapi;
 
 ViewerState::ViewerState() {

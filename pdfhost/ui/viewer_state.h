@@ -54,6 +54,9 @@ struct Alert {
     std::string message;
 };
 
+// The word for an alert's icon in logs and control replies: note, caution, stop or question.
+const char* AlertIconName(qbapi::AlertIcon icon);
+
 struct Notification {
     qbapi::ASAtom name;
     qbapi::ExtensionID owner;

@@ -23,6 +23,19 @@ bool hasAlert(const std::string& text) {
     return false;
 }
 
+TEST(ViewerAlerts, IconNames) {
+    struct Case {
+        AlertIcon icon;
+        const char* name;
+    } cases[] = {{AlertIcon::Note, "note"},
+                 {AlertIcon::Caution, "caution"},
+                 {AlertIcon::Stop, "stop"},
+                 {AlertIcon::Question, "question"},
+                 {static_cast<AlertIcon>(7), "note"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(AlertIconName(c.icon), c.name) << static_cast<int>(c.icon);
+}
+
 class HostLoader : public ::testing::Test {
 protected:
     void SetUp() override {
