@@ -17,18 +17,6 @@ namespace {
 
 using namespace qbapi;
 
-qb::BITMAPINFOHEADER HeaderOf(const qb::SurfaceView& view) {
-    qb::BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = view.width;
-    header.biHeight = view.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = qb::BI_RGB;
-    header.biSizeImage = static_cast<uint32_t>(qb::DibImageBytes(header));
-    return header;
-}
-
 bool UsableSurface(const qb::SurfaceView& view) {
     return view.bits && view.width > 0 && view.height > 0 &&
            view.stride == qb::DibRowStride(view.width, 24);
@@ -60,7 +48,7 @@ int32_t WritePageBmpFile(const char* path, HBITMAP bitmap) {
     qb::SurfaceView view = qb::BitmapSurface(bitmap);
     if (!UsableSurface(view) || !path)
         return 0;
-    qb::BITMAPINFOHEADER info = HeaderOf(view);
+    qb::BITMAPINFOHEADER info = SurfaceDibHeader(view);
     qb::BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;
     file.bfSize = static_cast<uint32_t>(sizeof file + sizeof info + info.biSizeImage);
@@ -79,7 +67,7 @@ HGLOBAL BitmapToDib(HBITMAP bitmap) {
     qb::SurfaceView view = qb::BitmapSurface(bitmap);
     if (!UsableSurface(view))
         return nullptr;
-    qb::BITMAPINFOHEADER header = HeaderOf(view);
+    qb::BITMAPINFOHEADER header = SurfaceDibHeader(view);
     // Header and the largest colour table (1024 bytes); surfaces are 24-bit and use none.
     qb::GlobalHandle block(GlobalAlloc(GHND, header.biSizeImage + 1064));
     auto* data = static_cast<uint8_t*>(GlobalLock(block.get()));

@@ -46,6 +46,18 @@ HBITMAP RenderTarget::TakeBitmap() {
     return bitmap;
 }
 
+qb::BITMAPINFOHEADER SurfaceDibHeader(const qb::SurfaceView& view) {
+    qb::BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = view.width;
+    header.biHeight = view.height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = qb::BI_RGB;
+    header.biSizeImage = static_cast<uint32_t>(qb::DibImageBytes(header));
+    return header;
+}
+
 AcquiredPage::AcquiredPage(PDDoc doc, ASInt32 index)
     : page_(Host().model->docAcquirePage(doc, index)) {}
 

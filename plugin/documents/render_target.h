@@ -4,6 +4,7 @@
 
 #include "pdfhost/api/page_draw.h"
 #include "platform/device_context.h"
+#include "platform/dib.h"
 
 namespace qbsupport {
 
@@ -26,6 +27,9 @@ private:
     HBITMAP bitmap_ = nullptr;
     HBITMAP previous_ = nullptr;
 };
+
+// The header of a 24-bit surface's rows as a packed DIB holds them (biSizeImage filled in).
+qb::BITMAPINFOHEADER SurfaceDibHeader(const qb::SurfaceView& view);
 
 // Owns a bitmap taken out of its context.
 struct BitmapDeleter {

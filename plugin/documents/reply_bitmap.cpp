@@ -1,5 +1,6 @@
 #include "documents/reply_bitmap.h"
 
+#include "documents/render_target.h"
 #include "host/reply_helpers.h"
 #include "platform/dib.h"
 
@@ -32,14 +33,7 @@ bool WriteReplyBitmap(HBITMAP bitmap, ReplyBlock reply) {
     if (needed == 0 || view.stride != qb::DibRowStride(view.width, 24) ||
         !CheckReplyRoom(reply, needed))
         return false;
-    qb::BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = view.width;
-    header.biHeight = view.height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = qb::BI_RGB;
-    header.biSizeImage = static_cast<uint32_t>(view.stride * std::size_t(view.height));
+    qb::BITMAPINFOHEADER header = SurfaceDibHeader(view);
     std::memcpy(reply.data, &header, sizeof header);
     // The surface's rows are the DIB's rows: one copy, in the order they are stored.
     std::memcpy(reply.data + sizeof header, view.bits, header.biSizeImage);
