@@ -11,7 +11,6 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <pthread.h>
 #include <thread>
 
@@ -21,13 +20,6 @@ namespace {
 using qbclient::CallOutcome;
 
 constexpr int kImportCommand = 2055;
-
-// The host resolves paths in its own folder, so ours go over whole.
-std::string Absolute(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::path whole = std::filesystem::absolute(path, ignored);
-    return whole.empty() ? path : whole.lexically_normal().string();
-}
 
 // Runs the call on a worker thread while this one shows progress and takes Ctrl-C: the first
 // writes the cancel marker, the second gives up waiting. A second signal within half a second
@@ -87,7 +79,7 @@ int RunImport(const Options& options) {
                              "import IMAGE PDF\n");
         return kExitUsage;
     }
-    std::vector<std::string> args = {Absolute(options.args[0]), Absolute(options.args[1])};
+    std::vector<std::string> args = {AbsolutePath(options.args[0]), AbsolutePath(options.args[1])};
     std::size_t areaSize = qbclient::CallAreaSize(kImportCommand, args, options.areaSize);
     if (areaSize == 0) {
         std::fprintf(stderr, "qbcall: the paths do not fit a call area\n");

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 namespace qbcall {
 namespace {
@@ -95,6 +96,12 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help, std::stri
     options->command = argv[i++];
     options->args.assign(argv + i, argv + argc);
     return true;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::path whole = std::filesystem::absolute(path, ignored);
+    return whole.empty() ? path : whole.lexically_normal().string();
 }
 
 } // namespace qbcall

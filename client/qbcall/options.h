@@ -30,4 +30,8 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options* options, bool* help, std::string* error);
 const char* UsageText();
 
+// `path` made whole against the working folder (the host resolves paths in a folder of its own);
+// as given when the working folder cannot be found.
+std::string AbsolutePath(const std::string& path);
+
 } // namespace qbcall

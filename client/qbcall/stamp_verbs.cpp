@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace qbcall {
 
@@ -15,15 +14,6 @@ namespace {
 constexpr int kDrawMasks = 2102;
 constexpr int kRemovePageNumbers = 2069;
 constexpr int kRemoveTaggedContent = 2072;
-
-std::string absolutePath(const std::string& path) {
-    if (path.empty() || path[0] == '/')
-        return path;
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr)
-        return path;
-    return std::string(cwd) + "/" + path;
-}
 
 // A whole decimal number that fits 32 bits, with an optional sign.
 bool wholeNumber(const std::string& text, long* value) {
@@ -70,7 +60,7 @@ int runMask(const Options& options) {
     if (a.size() < 4 || !wholeNumber(a[1], &number) || !wholeNumber(a[2], &number))
         return usage("usage: qbcall mask PDF FIRST LAST CODE:L,T,R,B...");
     Options call = options;
-    call.args = {absolutePath(a[0]), a[1], a[2], "1", std::to_string(a.size() - 3)};
+    call.args = {AbsolutePath(a[0]), a[1], a[2], "1", std::to_string(a.size() - 3)};
     for (std::size_t i = 3; i < a.size(); ++i)
         if (!maskFields(a[i], &call.args))
             return usage(
@@ -84,7 +74,7 @@ int runRemoveStamps(const Options& options) {
     if (a.empty() || a.size() > 2)
         return usage("usage: qbcall remove-stamps PDF [TAG]");
     Options call = options;
-    call.args[0] = absolutePath(a[0]);
+    call.args[0] = AbsolutePath(a[0]);
     return RunNumberedCall(call, a.size() == 2 ? kRemoveTaggedContent : kRemovePageNumbers);
 }
 

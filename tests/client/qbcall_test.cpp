@@ -220,6 +220,28 @@ TEST_F(QbcallTest, MessageSubcommands) {
     EXPECT_EQ(plugin_.toolbarRefreshes.load(), 1);
 }
 
+TEST_F(QbcallTest, RelativePathsReachThePluginWhole) {
+    Reply({});
+    std::string here = std::filesystem::current_path().lexically_normal().string();
+    struct Case {
+        std::vector<std::string> args;
+        int command;
+    } cases[] = {
+        {{"fonts", "sub/../fonts.txt"}, 2056},
+        {{"remove-stamps", "./a.pdf"}, 2069},
+        {{"mask", "a.pdf", "1", "2", "3:1,2,3,4"}, 2102},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunQbcall(c.args).exitCode, 0) << c.args[0];
+        std::vector<FakeRequest> requests = plugin_.requests();
+        ASSERT_FALSE(requests.empty()) << c.args[0];
+        ASSERT_FALSE(requests.back().args.empty()) << c.args[0];
+        EXPECT_EQ(requests.back().command, c.command);
+        std::string expected = here + (c.args[0] == "fonts" ? "/fonts.txt" : "/a.pdf");
+        EXPECT_EQ(requests.back().args[0], expected) << c.args[0];
+    }
+}
+
 TEST_F(QbcallTest, BitmapRepliesBecomeBmpAndPngFiles) {
     // 2 x 2 pixels at 24 bits: rows of 8 bytes, bottom row first.
     qb::BITMAPINFOHEADER header{40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0};
