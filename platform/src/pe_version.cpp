@@ -1,5 +1,7 @@
 #include "platform/pe_version.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -33,17 +35,17 @@ private:
 };
 
 std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return std::nullopt;
     struct stat st;
     std::optional<std::vector<uint8_t>> result;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
         static_cast<uint64_t>(st.st_size) <= kMaxPeFileBytes) {
         std::vector<uint8_t> data(static_cast<size_t>(st.st_size));
         size_t done = 0;
         while (done < data.size()) {
-            ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+            ssize_t got = ::read(fd.get(), data.data() + done, data.size() - done);
             if (got <= 0)
                 break;
             done += static_cast<size_t>(got);
@@ -51,7 +53,6 @@ std::optional<std::vector<uint8_t>> readFile(const std::string& path) {
         data.resize(done);
         result = std::move(data);
     }
-    ::close(fd);
     return result;
 }
 
