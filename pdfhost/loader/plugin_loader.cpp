@@ -4,6 +4,8 @@
 #include "core/tables.h"
 #include "ui/viewer_state.h"
 
+#include "platform/file_io.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <exception>
@@ -16,15 +18,14 @@ using namespace qbapi;
 
 std::vector<std::string> apiFiles(const std::string& folder) {
     std::vector<std::string> files;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
+    qb::DirHandle dir(::opendir(folder.c_str()));
+    if (!dir)
         return files;
-    while (dirent* entry = ::readdir(dir)) {
+    while (dirent* entry = ::readdir(dir.get())) {
         std::string name = entry->d_name;
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".api") == 0)
             files.push_back(name);
     }
-    ::closedir(dir);
     std::sort(files.begin(), files.end());
     return files;
 }

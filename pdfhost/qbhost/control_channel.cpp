@@ -2,6 +2,7 @@
 // names come from a number, and sizes are bounded, so a request cannot point the host elsewhere.
 #include "qbhost/control.h"
 
+#include "platform/file_io.h"
 #include "platform/runtime_dir.h"
 #include "platform/window.h"
 
@@ -23,16 +24,16 @@ std::string controlFile(const std::string& dir, unsigned long pid, const char* s
 }
 
 bool readSmallFile(const std::string& path, std::size_t limit, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    qb::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
         return false;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+    bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
               static_cast<std::size_t>(st.st_size) <= limit;
     out.clear();
     char buffer[4096];
     while (ok) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -40,24 +41,16 @@ bool readSmallFile(const std::string& path, std::size_t limit, std::string& out)
         out.append(buffer, static_cast<std::size_t>(n));
         ok = out.size() <= limit;
     }
-    ::close(fd);
     return ok;
 }
 
 bool writeFile(const std::string& path, const std::string& bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    qb::UniqueFd fd(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
         return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return ::close(fd) == 0 && done == bytes.size();
+    bool written = qb::WriteAll(fd.get(), bytes.data(), bytes.size());
+    return fd.close() && written;
 }
 
 std::vector<std::string> splitNul(const std::string& text) {
