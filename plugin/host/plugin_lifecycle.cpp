@@ -35,11 +35,15 @@ ASBool HandshakeCallback(ASUns32 handshakeVersion, HandshakeData* data) {
     // The version is checked first, so a refused handshake leaves no object behind.
     if (handshakeVersion != kHandshakeVersion || data == nullptr)
         return false;
+    // The host calls this through a plain function pointer: its errors end here as a refusal.
+    ASAtom name = kNullAtom;
+    if (guarded([&] { name = Host().core->atomFromString(kExtensionName); }) != kErrNone)
+        return false;
     if (!gPlugIn)
         gPlugIn.reset(new (std::nothrow) SupportPlugIn());
     if (!gPlugIn)
         return false;
-    data->extensionName = Host().core->atomFromString(kExtensionName);
+    data->extensionName = name;
     data->importReplaceAndRegister = nullptr;
     data->init = &InitCallback;
     data->unload = &UnloadCallback;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 using namespace qbapi;
@@ -212,6 +213,28 @@ TEST_F(PluginLifecycle, AnotherMakerPluginsMenuGetsOnlyOurItem) {
     view->menuItemRelease(sharedItem);
     view->menuRelease(shared);
     view->menuRelease(about);
+}
+
+// Interns every text but the plug-in's own extension name, which raises.
+ASAtom RefusingAtomFromString(const char* text) {
+    if (std::strcmp(text, "Brix-QBSupport") == 0)
+        throw HostError(err::kNoMemory);
+    return CoreTableInstance().atomFromString(text);
+}
+
+TEST_F(PluginLifecycle, AHostErrorDuringTheHandshakeRefusesIt) {
+    CoreTable core = CoreTableInstance();
+    core.atomFromString = &RefusingAtomFromString;
+    SetupData setup{kSetupDataVersion, nullptr, &core, nullptr};
+    ASSERT_TRUE(qbsupport::SetupCallback(kHandshakeVersion, &setup));
+    HandshakeData data{sizeof(HandshakeData), kNullAtom, nullptr, nullptr, nullptr, nullptr};
+    bool accepted = true;
+    EXPECT_NO_THROW(accepted = setup.handshake(kHandshakeVersion, &data));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(qbsupport::CurrentPlugIn(), nullptr) << "a refused handshake leaves no object";
+    // Put the real core back for the commands of other tests.
+    SetupData real{kSetupDataVersion, nullptr, &CoreTableInstance(), nullptr};
+    ASSERT_TRUE(qbsupport::SetupCallback(kHandshakeVersion, &real));
 }
 
 TEST_F(PluginLifecycle, HandshakeAndUnloadOfTheObject) {
