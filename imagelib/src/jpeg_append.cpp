@@ -76,6 +76,8 @@ bool encode(AppendJob* job) {
     UseJpegProgressMonitor(decoder, &job->monitor, job->record);
     jpeg_stdio_src(decoder, job->file);
     jpeg_read_header(decoder, TRUE);
+    // The header's size decides libjpeg's allocations and the page's: bounded before either.
+    LimitJpegImageSize(decoder);
     // Colour pages are stored R,G,B: ask the decoder for that order directly.
     if (decoder->jpeg_color_space != JCS_GRAYSCALE)
         decoder->out_color_space = JCS_RGB;

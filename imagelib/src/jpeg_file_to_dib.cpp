@@ -15,9 +15,6 @@
 namespace plexi {
 namespace {
 
-// The decoder refuses images whose whole-image buffers would pass this.
-constexpr uint64_t kMaxDecodeBytes = uint64_t(1) << 30;
-
 // Plain data only: it survives the jump unchanged because it lives in the caller's frame.
 struct JpegJob {
     jpeg_decompress_struct decoder;
@@ -109,14 +106,11 @@ bool decode(JpegJob* job) {
         return false;
     }
     jpeg_create_decompress(decoder);
-    decoder->mem->max_memory_to_use = static_cast<long>(kMaxDecodeBytes);
     UseJpegProgressMonitor(decoder, &job->monitor, job->record);
     jpeg_stdio_src(decoder, job->file);
     jpeg_read_header(decoder, TRUE);
+    LimitJpegImageSize(decoder);
     chooseOutput(decoder);
-    uint64_t samples = uint64_t(decoder->image_width) * decoder->image_height;
-    if (samples * decoder->num_components > kMaxDecodeBytes)
-        JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     jpeg_start_decompress(decoder);
     int components = decoder->out_color_components;
     if ((components != 1 && components != 3 && components != 4) || !createDib(job))

@@ -42,6 +42,13 @@ void JpegErrorExit(j_common_ptr decoder) {
     std::longjmp(reinterpret_cast<JpegErrorManager*>(decoder->err)->jump, 1);
 }
 
+void LimitJpegImageSize(j_decompress_ptr decoder) {
+    decoder->mem->max_memory_to_use = static_cast<long>(kMaxJpegDecodeBytes);
+    uint64_t samples = uint64_t(decoder->image_width) * decoder->image_height;
+    if (samples * uint64_t(decoder->num_components) > kMaxJpegDecodeBytes)
+        JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
+}
+
 void UseJpegProgressMonitor(j_decompress_ptr decoder, JpegProgressMonitor* monitor,
                             PlexiProgress* record) {
     monitor->pub.progress_monitor = monitorProgress;

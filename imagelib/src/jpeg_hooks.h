@@ -8,6 +8,7 @@
 #include "plexi.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 // clang-format off
 #include <jpeglib.h>
@@ -32,6 +33,13 @@ void UseJpegErrorManager(j_decompress_ptr decoder, JpegErrorManager* errors);
 
 // Jumps to the error manager's setjmp; for the readers' own refusals too.
 [[noreturn]] void JpegErrorExit(j_common_ptr decoder);
+
+// The largest decoded image (width x height x components bytes) the readers take on.
+constexpr uint64_t kMaxJpegDecodeBytes = uint64_t(1) << 30;
+
+// Holds libjpeg's own memory to that size and ends the decode through the error exit when the
+// header just read promises a larger image. Call after jpeg_read_header.
+void LimitJpegImageSize(j_decompress_ptr decoder);
 
 // Makes `monitor` report the decoder's whole-percent progress to `record` (none when null); a
 // callback that cancels ends the decode through the error exit. Call after

@@ -188,6 +188,18 @@ TEST_F(Combination, FailuresLeaveNoOutputFile) {
         std::ofstream(truncatedJpeg, std::ios::binary | std::ios::trunc)
             << bytes.substr(0, bytes.size() / 2);
     }
+    // A small file whose frame header claims 40000 x 40000 colour pixels (4.8 GB decoded).
+    std::string oversized = ScratchPath("oversized.jpg");
+    {
+        ASSERT_TRUE(WriteJpegFile(oversized, JpegSpec{16, 16, 3, true, 0, 1, 1}));
+        std::ifstream in(oversized, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::size_t frame = bytes.find("\xFF\xC0");
+        ASSERT_NE(frame, std::string::npos);
+        const char size[] = {'\x9C', '\x40', '\x9C', '\x40'}; // height, width: 40000
+        bytes.replace(frame + 5, 4, size, 4);
+        std::ofstream(oversized, std::ios::binary | std::ios::trunc) << bytes;
+    }
     std::string cmyk = ScratchPath("cmyk.jpg");
     ASSERT_TRUE(fixtures::WriteJpeg(cmyk, 8, 8, 4, std::vector<uint8_t>(8 * 8 * 4, 100), true));
     std::string backup = ScratchPath("three.tif.bak");
@@ -209,6 +221,7 @@ TEST_F(Combination, FailuresLeaveNoOutputFile) {
         {"damaged strip", {threePages, damaged}, INT32_MAX},
         {"truncated jpeg", {truncatedJpeg}, INT32_MAX},
         {"cmyk jpeg", {colourJpeg, cmyk}, INT32_MAX},
+        {"oversized jpeg", {colourJpeg, oversized}, INT32_MAX},
         {"cancel in second entry", {threePages, colourJpeg, threePages}, 40},
         {"cancel at the start", {threePages}, 0},
     };
