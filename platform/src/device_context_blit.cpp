@@ -133,7 +133,8 @@ void drawAveraged(const SurfaceView& surface, const DibSource& source, const Str
                   int64_t dxFirst, int64_t dxEnd, int64_t dyFirst, int64_t dyEnd) {
     int64_t dibWidth = source.header->biWidth;
     std::vector<uint8_t> line(static_cast<size_t>(dibWidth) * 3);
-    std::vector<uint32_t> sums(static_cast<size_t>(dxEnd - dxFirst) * 4);
+    // 64-bit sums: a box of more than 2^24 pixels at 255 would overflow 32 bits.
+    std::vector<uint64_t> sums(static_cast<size_t>(dxEnd - dxFirst) * 4);
     for (int64_t dy = dyFirst; dy < dyEnd; ++dy) {
         std::fill(sums.begin(), sums.end(), 0);
         int64_t tyFirst, tyEnd;
@@ -148,7 +149,7 @@ void drawAveraged(const SurfaceView& surface, const DibSource& source, const Str
             for (int64_t dx = dxFirst; dx < dxEnd; ++dx) {
                 int64_t sxFirst, sxEnd;
                 sourceSpan(dx - g.destX, g.destWidth, g.srcWidth, &sxFirst, &sxEnd);
-                uint32_t* sum = &sums[static_cast<size_t>(dx - dxFirst) * 4];
+                uint64_t* sum = &sums[static_cast<size_t>(dx - dxFirst) * 4];
                 int64_t sxStop = std::min(g.srcX + sxEnd, dibWidth);
                 for (int64_t sx = std::max<int64_t>(g.srcX + sxFirst, 0); sx < sxStop; ++sx) {
                     const uint8_t* p = &line[static_cast<size_t>(sx) * 3];
@@ -157,7 +158,7 @@ void drawAveraged(const SurfaceView& surface, const DibSource& source, const Str
             }
         }
         for (int64_t dx = dxFirst; dx < dxEnd; ++dx) {
-            const uint32_t* sum = &sums[static_cast<size_t>(dx - dxFirst) * 4];
+            const uint64_t* sum = &sums[static_cast<size_t>(dx - dxFirst) * 4];
             if (sum[3] == 0)
                 continue;
             uint8_t* out = surfacePixel(surface, dx, dy);

@@ -158,6 +158,17 @@ TEST(DeviceContext, HalftoneShrinkAveragesTheCoveredArea) {
     EXPECT_TRUE(v == 0 || v == 200) << v;
 }
 
+TEST(DeviceContext, HalftoneShrinkOfAVeryLargeAreaKeepsItsColour) {
+    // 4200 x 4200 white pixels under one device pixel: their sum passes 32 bits.
+    TestDib dib = makeDib(4200, 4200, 8, {qb::RGBQUAD{255, 255, 255, 0}});
+    qbtest::MemoryCanvas canvas(1, 1, 0);
+    qb::SetStretchBltMode(canvas.dc, qb::HALFTONE);
+    EXPECT_EQ(qb::StretchDIBits(canvas.dc, 0, 0, 1, 1, 0, 0, 4200, 4200, dib.rows(), dib.header(),
+                                qb::DIB_RGB_COLORS, qb::SRCCOPY),
+              1);
+    EXPECT_EQ(canvas.at(0, 0), kWhite);
+}
+
 TEST(DeviceContext, StretchEnlargesAndTakesTheSourceRectangleFromTheBottom) {
     // 2x2 24-bit: bottom row blue 10, 11; top row blue 20, 21.
     TestDib dib = makeDib(2, 2, 24);
