@@ -41,10 +41,6 @@ bool ImportHostTables(const CoreTable* core) {
     return true;
 }
 
-void ForgetHostTables() {
-    gTables = HostTables();
-}
-
 void WriteHostErrorText(ErrorCode code, char* out, std::size_t size) {
     if (out == nullptr || size == 0)
         return;

@@ -42,8 +42,6 @@ ProcessValues& Process();
 // Asks the core for each named table once, at its exact version, in the fixed order. False at
 // the first one missing; the tables stay unset then.
 bool ImportHostTables(const qbapi::CoreTable* core);
-// Forgets the tables (at unload).
-void ForgetHostTables();
 
 constexpr std::size_t kHostErrorTextSize = 512;
 
