@@ -4,6 +4,8 @@
 #include "model/document.h"
 #include "model/security.h"
 
+#include "platform/file_io.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -44,12 +46,13 @@ std::unique_ptr<QPDF> newQpdf(bool repair) {
 } // namespace
 
 PDDoc OpenDocument(const std::string& path, bool repair) {
-    FILE* file = openForReading(path);
+    qb::StdioFile file(openForReading(path));
     return Translate([&] {
         auto state = std::make_shared<DocState>();
         state->qpdf = newQpdf(repair);
         try {
-            state->qpdf->processFile(path.c_str(), file, true, "");
+            // qpdf owns (and closes) the file from here on.
+            state->qpdf->processFile(path.c_str(), file.release(), true, "");
         } catch (const QPDFExc& e) {
             // qpdf may report a file it cannot make sense of as anything but damaged.
             Raise(e.getErrorCode() == qpdf_e_password      ? err::kNeedPassword
