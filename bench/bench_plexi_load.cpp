@@ -1,6 +1,7 @@
-// Plexi_LoadDIB against a bare libtiff decode of the same page (every strip read into one
-// buffer): what the DIB adds on top of decoding. Pages: an A4 300 dpi G4 page (2480x3508) and
-// the same size in 24-bit colour, uncompressed and LZW.
+// Plexi_LoadDIB against a bare libtiff decode of the same page: every strip read into one small
+// reused buffer (stays in cache), and every strip read into a fresh page-sized buffer (what a
+// caller that keeps the decoded page pays). What the DIB adds on top of decoding. Pages: an A4 300
+// dpi G4 page (2480x3508) and the same size in 24-bit colour, uncompressed and LZW.
 #include "plexi.h"
 
 #include <benchmark/benchmark.h>
@@ -128,9 +129,31 @@ void BM_BareLibtiffDecode(benchmark::State& state) {
     }
 }
 
+// Like the bare decode, but the page is kept: each strip lands in its place in a page buffer
+// allocated per load, as the DIB is.
+void BM_BareLibtiffDecodeToPage(benchmark::State& state) {
+    const std::string& path = pagePath(static_cast<int>(state.range(0)));
+    TIFFSetWarningHandler(quiet);
+    for (auto _ : state) {
+        Tiff tiff(TIFFOpen(path.c_str(), "r"));
+        if (!tiff) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        size_t stripBytes = static_cast<size_t>(TIFFStripSize(tiff.get()));
+        uint32_t strips = TIFFNumberOfStrips(tiff.get());
+        std::unique_ptr<uint8_t[]> page(new uint8_t[stripBytes * strips]); // not zeroed
+        for (uint32_t s = 0; s < strips; ++s)
+            if (TIFFReadEncodedStrip(tiff.get(), s, page.get() + s * stripBytes, -1) < 0)
+                state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(page.get());
+    }
+}
+
 // 0: G4 bilevel, 1: 24-bit uncompressed, 2: 24-bit LZW.
 BENCHMARK(BM_PlexiLoadDIB)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibtiffDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLibtiffDecodeToPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
