@@ -41,12 +41,12 @@ ImageFilter filterOf(CosDoc doc, const PDEFilterArray* filters) {
         return f;
     if (filters->numFilters != 1)
         Raise(err::kNotImplemented);
-    const char* name = AtomGetString(filters->spec[0].name);
+    const char* name = AtomGetString(filters->entries[0].name);
     if (name == nullptr)
         Raise(err::kBadParameter);
     f.name = name;
-    f.encodeParams = paramsObject(doc, filters->spec[0].encodeParms);
-    f.decodeParams = paramsObject(doc, filters->spec[0].decodeParms);
+    f.encodeParams = paramsObject(doc, filters->entries[0].encodeParms);
+    f.decodeParams = paramsObject(doc, filters->entries[0].decodeParms);
     return f;
 }
 

@@ -114,7 +114,7 @@ struct ImageEncoding {
 };
 
 void chooseEncoding(CosDoc doc, const DibPage& page, ImageEncoding& out) {
-    PDEFilterSpec& filter = out.filters.spec[0];
+    PDEFilterSpec& filter = out.filters.entries[0];
     out.filters.numFilters = 1;
     if (page.bitCount == 1) {
         out.bitsPerComponent = 1;

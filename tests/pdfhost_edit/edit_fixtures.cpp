@@ -13,11 +13,11 @@ namespace qbtest {
 
 using namespace qbapi;
 
-void MakeContentPdf(const std::string& path, const ContentPdf& spec) {
+void MakeContentPdf(const std::string& path, const ContentPdf& layout) {
     QPDF pdf;
     pdf.emptyPDF();
-    QPDFObjectHandle resources = QPDFObjectHandle::parse(spec.resources);
-    if (spec.withXObjects) {
+    QPDFObjectHandle resources = QPDFObjectHandle::parse(layout.resources);
+    if (layout.withXObjects) {
         QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "0 1 0 rg 0 0 80 80 re f");
         form.replaceDict(
             QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] >>"));
@@ -30,7 +30,7 @@ void MakeContentPdf(const std::string& path, const ContentPdf& spec) {
         xobjects.replaceKey("/Im1", image);
         resources.replaceKey("/XObject", xobjects);
     }
-    for (const std::string& content : spec.pages) {
+    for (const std::string& content : layout.pages) {
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 612 792]"));
@@ -45,11 +45,11 @@ void MakeContentPdf(const std::string& path, const ContentPdf& spec) {
         }
         page.replaceKey("/Contents",
                         streams.getArrayNItems() == 1 ? streams.getArrayItem(0) : streams);
-        if (!spec.inheritResources)
+        if (!layout.inheritResources)
             page.replaceKey("/Resources", resources);
         pdf.addPage(pdf.makeIndirectObject(page), false);
     }
-    if (spec.inheritResources)
+    if (layout.inheritResources)
         pdf.getRoot().getKey("/Pages").replaceKey("/Resources", resources);
     QPDFWriter writer(pdf, path.c_str());
     writer.setStaticID(true);

@@ -16,7 +16,7 @@ struct ContentPdf {
     bool inheritResources = false;   // put them on the page tree instead
     bool withXObjects = false;       // resources /Fm1 (a form) and /Im1 (a 2x1 grey image)
 };
-void MakeContentPdf(const std::string& path, const ContentPdf& spec);
+void MakeContentPdf(const std::string& path, const ContentPdf& layout);
 
 struct EditTables {
     const qbapi::PDFEditReadTable& read;

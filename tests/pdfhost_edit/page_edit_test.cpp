@@ -128,10 +128,10 @@ TEST(PageEdit, ContentIsCachedUntilTheStreamsChangeElsewhere) {
 TEST(PageEdit, ResourcesAreCopiedDownAndNamedFreshOnce) {
     TempDir dir;
     std::string file = dir.file("res.pdf");
-    ContentPdf spec{{"/GS1 gs /QBGS1 gs 0 0 m 1 1 l S", "0 0 m 2 2 l S"},
+    ContentPdf pdf{{"/GS1 gs /QBGS1 gs 0 0 m 1 1 l S", "0 0 m 2 2 l S"},
                     "<< /ExtGState << /GS1 << /CA 1 >> /QBGS1 << /ca 1 >> >> >>",
                     true};
-    MakeContentPdf(file, spec);
+    MakeContentPdf(file, pdf);
     {
         PageEdit edit(file);
         CosDoc cosDoc = HostTables().model.docGetCosDoc(edit.doc);

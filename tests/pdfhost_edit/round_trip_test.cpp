@@ -69,16 +69,16 @@ TEST(RoundTrip, GeneratedPagesRenderTheSame) {
     static const char kInline[] =
         "q 100 0 0 100 100 500 cm BI /W 2 /H 2 /BPC 8 /CS /RGB ID \xff\x00\x00\x00\xff\x00"
         "\x00\x00\xff\xff\xff\x00 EI Q 0.5 g 10 10 50 50 re f";
-    ContentPdf spec;
-    spec.pages = {
+    ContentPdf pdf;
+    pdf.pages = {
         "0 0 1 rg\f50 50 200 100 re f\f1 0 0 RG 5 w 60 60 m 300 400 l S",
         std::string(kInline, sizeof kInline - 1),
         "/Art <</MCID 0>> BDC /Span BMC q 1 0 0 1 100 100 cm /Fm1 Do Q EMC EMC "
         "q 200 0 0 200 300 300 cm /Im1 Do Q",
         "q 2 0 0 2 0 0 cm 0 0 1 rg 0 0 100 100 re f",
     };
-    spec.withXObjects = true;
-    MakeContentPdf(in, spec);
+    pdf.withXObjects = true;
+    MakeContentPdf(in, pdf);
     ASSERT_EQ(QpdfCheck(in), 0) << QpdfCheckReport(in);
     ASSERT_EQ(CommitUnchanged(in, out), 3); // kMaxPages of the four
     EXPECT_EQ(QpdfCheck(out), 0) << QpdfCheckReport(out);

@@ -39,7 +39,7 @@ struct PDEFilterSpec {
 // No filter (numFilters 0) or exactly one.
 struct PDEFilterArray {
     ASInt32 numFilters;
-    PDEFilterSpec spec[1];
+    PDEFilterSpec entries[1];
 };
 
 // imageCreate flags: the data are already encoded with the filter and are stored as they are.
