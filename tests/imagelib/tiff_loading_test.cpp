@@ -131,6 +131,31 @@ TEST(TiffLoading, RgbWidthFivePadsRowsAndSwapsRedAndBlue) {
         EXPECT_EQ(view.row(y)[15], 0) << y; // padding bytes are zero
 }
 
+// Rows long enough for the swap to work on several pixels at once, with and without a tail;
+// every sample differs, so a byte taken from the wrong place shows.
+TEST(TiffLoading, WideRgbRowsSwapEveryPixel) {
+    for (uint32_t width : {8u, 16u, 29u, 83u}) {
+        TiffPage page = fixtures::Page(width, 4, PHOTOMETRIC_RGB, 8, 3);
+        page.rowsPerStrip = 3;
+        auto sample = [](uint32_t x, uint32_t y, uint32_t c) { return uint8_t(3 * x + c + 7 * y); };
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    page.samples.push_back(sample(x, y, c));
+        qb::GlobalHandle dib = loadPage(page, "rgb_wide.tif");
+        ASSERT_TRUE(dib) << width;
+        LockedDib view(dib.get());
+        for (uint32_t y = 0; y < 4; ++y) {
+            for (uint32_t x = 0; x < width; ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(view.row(y)[3 * x + c], sample(x, y, 2 - c))
+                        << width << ": " << x << "," << y << " byte " << c;
+            for (uint32_t pad = 3 * width; pad % 4; ++pad)
+                EXPECT_EQ(view.row(y)[pad], 0) << width << ": padding of row " << y;
+        }
+    }
+}
+
 struct ResolutionCase {
     std::optional<float> dpi;
     int32_t pelsPerMetre;
