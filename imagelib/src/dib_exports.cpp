@@ -1,7 +1,11 @@
 // Freeing and drawing DIB handles.
+#include "export_guard.h"
 #include "plexi.h"
 
 #include "platform/dib.h"
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -36,6 +40,12 @@ private:
     const qb::BITMAPINFOHEADER* header_;
 };
 
+// The first source row counted from the bottom, worked out wide so that no caller value overflows.
+int32_t bottomUpSourceY(int32_t dibHeight, int32_t height, int32_t srcY) {
+    int64_t y = int64_t(dibHeight) - height + srcY;
+    return static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 extern "C" HGLOBAL DIBFree(HGLOBAL dib) {
@@ -44,33 +54,37 @@ extern "C" HGLOBAL DIBFree(HGLOBAL dib) {
 
 extern "C" int32_t DIBDraw(HGLOBAL dib, HDC dc, int32_t x, int32_t y, int32_t width, int32_t height,
                            int32_t srcX, int32_t srcY) {
-    if (!dib || !dc)
-        return 0;
-    DrawnDib source(dib);
-    if (!source)
-        return 0;
-    qb::RealizePalette(dc);
-    source.ownSizeFor(width, height);
-    const qb::BITMAPINFOHEADER* header = source.header();
-    // Our surfaces have no palette: the colour table holds RGB values and is read as such.
-    qb::SetDIBitsToDevice(dc, x, y, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                          srcX, header->biHeight - height + srcY, 0,
-                          static_cast<unsigned>(header->biHeight), source.rows(), header,
-                          qb::DIB_RGB_COLORS);
-    return 1;
+    return plexi::TrapExport<int32_t>(0, [&]() -> int32_t {
+        if (!dib || !dc)
+            return 0;
+        DrawnDib source(dib);
+        if (!source)
+            return 0;
+        qb::RealizePalette(dc);
+        source.ownSizeFor(width, height);
+        const qb::BITMAPINFOHEADER* header = source.header();
+        // Our surfaces have no palette: the colour table holds RGB values and is read as such.
+        qb::SetDIBitsToDevice(dc, x, y, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                              srcX, bottomUpSourceY(header->biHeight, height, srcY), 0,
+                              static_cast<unsigned>(header->biHeight), source.rows(), header,
+                              qb::DIB_RGB_COLORS);
+        return 1;
+    });
 }
 
 extern "C" int32_t DIBStretchDraw(HGLOBAL dib, HDC dc, int32_t srcX, int32_t srcY, int32_t srcWidth,
                                   int32_t srcHeight, int32_t destX, int32_t destY,
                                   int32_t destWidth, int32_t destHeight) {
-    if (!dib || !dc)
-        return 0;
-    DrawnDib source(dib);
-    if (!source)
-        return 0;
-    source.ownSizeFor(srcWidth, srcHeight);
-    qb::SetStretchBltMode(dc, qb::HALFTONE);
-    qb::StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY, srcWidth, srcHeight,
-                      source.rows(), source.header(), qb::DIB_RGB_COLORS, qb::SRCCOPY);
-    return 1;
+    return plexi::TrapExport<int32_t>(0, [&]() -> int32_t {
+        if (!dib || !dc)
+            return 0;
+        DrawnDib source(dib);
+        if (!source)
+            return 0;
+        source.ownSizeFor(srcWidth, srcHeight);
+        qb::SetStretchBltMode(dc, qb::HALFTONE);
+        qb::StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY, srcWidth, srcHeight,
+                          source.rows(), source.header(), qb::DIB_RGB_COLORS, qb::SRCCOPY);
+        return 1;
+    });
 }

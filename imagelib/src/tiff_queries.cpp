@@ -1,4 +1,5 @@
 // The small questions a caller asks about a TIFF file before importing it.
+#include "export_guard.h"
 #include "plexi.h"
 #include "tiff_handle.h"
 
@@ -38,39 +39,47 @@ int32_t colourSpaceCode(uint16_t photometric) {
 using namespace plexi;
 
 extern "C" int32_t Plexi_PageCount(const char* tiffPath) {
-    TiffHandle tiff = OpenTiff(tiffPath, "r");
-    if (!tiff)
-        return 0;
-    return TIFFNumberOfDirectories(tiff.get());
+    return TrapExport<int32_t>(0, [&]() -> int32_t {
+        TiffHandle tiff = OpenTiff(tiffPath, "r");
+        if (!tiff)
+            return 0;
+        return TIFFNumberOfDirectories(tiff.get());
+    });
 }
 
 extern "C" int32_t Plexi_IsLZW(const char* tiffPath) {
-    TiffHandle tiff = OpenTiff(tiffPath, "r");
-    if (!tiff)
+    return TrapExport<int32_t>(0, [&]() -> int32_t {
+        TiffHandle tiff = OpenTiff(tiffPath, "r");
+        if (!tiff)
+            return 0;
+        do {
+            uint16_t compression = COMPRESSION_NONE;
+            TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
+            if (compression == COMPRESSION_LZW || compression == 32908)
+                return 1;
+        } while (TIFFReadDirectory(tiff.get()));
         return 0;
-    do {
-        uint16_t compression = COMPRESSION_NONE;
-        TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_COMPRESSION, &compression);
-        if (compression == COMPRESSION_LZW || compression == 32908)
-            return 1;
-    } while (TIFFReadDirectory(tiff.get()));
-    return 0;
+    });
 }
 
 extern "C" int32_t Plexi_GetCSInfo(const char* tiffPath, int32_t page) {
-    TiffHandle tiff = openPage(tiffPath, page);
-    if (!tiff)
-        return 0;
-    uint16_t photometric = 0;
-    TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
-    return colourSpaceCode(photometric);
+    return TrapExport<int32_t>(0, [&]() -> int32_t {
+        TiffHandle tiff = openPage(tiffPath, page);
+        if (!tiff)
+            return 0;
+        uint16_t photometric = 0;
+        TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+        return colourSpaceCode(photometric);
+    });
 }
 
 extern "C" int32_t Plexi_GetBPS(const char* tiffPath, int32_t page) {
-    TiffHandle tiff = openPage(tiffPath, page);
-    if (!tiff)
-        return -1;
-    uint16_t bitsPerSample = 0;
-    TIFFGetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
-    return bitsPerSample;
+    return TrapExport<int32_t>(-1, [&]() -> int32_t {
+        TiffHandle tiff = openPage(tiffPath, page);
+        if (!tiff)
+            return -1;
+        uint16_t bitsPerSample = 0;
+        TIFFGetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+        return bitsPerSample;
+    });
 }

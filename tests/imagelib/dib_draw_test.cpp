@@ -73,6 +73,27 @@ TEST(DibDraw, RefusesNullsAndBlocksThatDoNotHoldTheirDib) {
     EXPECT_EQ(GlobalLockCount(lying.get()), 0u);
 }
 
+TEST(DibDraw, ExtremeCallerValuesDrawNothingOutsideAndDoNotOverflow) {
+    qb::GlobalHandle dib = bilevelDib();
+    ASSERT_TRUE(dib);
+    Canvas canvas(4, 3);
+    struct Case {
+        int32_t x, y, width, height, srcX, srcY;
+    } cases[] = {
+        {0, 0, 4, INT32_MIN, 0, INT32_MAX},
+        {0, 0, 4, -2, 0, INT32_MIN},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+        {INT32_MIN, INT32_MIN, 4, 3, INT32_MIN, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DIBDraw(dib.get(), canvas.dc, c.x, c.y, c.width, c.height, c.srcX, c.srcY), 1);
+        EXPECT_EQ(DIBStretchDraw(dib.get(), canvas.dc, c.srcX, c.srcY, c.width, c.height, c.x, c.y,
+                                 c.width, c.height),
+                  1);
+    }
+    EXPECT_EQ(GlobalLockCount(dib.get()), 0u);
+}
+
 TEST(DibStretchDraw, PaletteAndBilevelColoursAreRgbAndShrinkAverages) {
     // 8-bit palette page 2x2: indexes 1 (pure red) and 2 (pure blue) side by side.
     fixtures::TiffPage page = fixtures::Page(2, 2, PHOTOMETRIC_PALETTE);
