@@ -128,29 +128,56 @@ void copyRow(const uint8_t* source, uint8_t* target, size_t rowBytes, Layout lay
     }
 }
 
-// Reads the page strip by strip straight into the DIB rows, bottom-up.
+// RGB rows without padding: the strip was read straight into its place in the DIB, top row
+// first. Its rows are put bottom-up, turned to BGR on the way, while they are still in the
+// cache; this saves a pass through a strip buffer.
+void flipRgbStrip(uint8_t* block, uint32_t rows, size_t rowBytes, uint8_t* spare) {
+    size_t pixels = rowBytes / 3;
+    for (uint32_t i = 0; i < rows / 2; ++i) {
+        uint8_t* top = block + i * rowBytes;
+        uint8_t* bottom = block + (rows - 1 - i) * rowBytes;
+        swapRedBlue(top, spare, pixels);
+        swapRedBlue(bottom, top, pixels);
+        std::memcpy(bottom, spare, rowBytes);
+    }
+    if (rows % 2) {
+        uint8_t* middle = block + (rows / 2) * rowBytes;
+        swapRedBlue(middle, spare, pixels);
+        std::memcpy(middle, spare, rowBytes);
+    }
+}
+
+// Reads the page strip by strip into the DIB rows, bottom-up.
 bool copyStrips(TIFF* tiff, const TiffPageInfo& page, Layout layout, size_t rowBytes,
                 const DibView& dib, PlexiProgress* progress) {
-    size_t stripBytes = static_cast<size_t>(page.rowsPerStrip) * rowBytes;
-    qb::GlobalHandle buffer(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, stripBytes));
+    bool rgb = page.samplesPerPixel == 3;
+    bool inPlace = rgb && layout == Layout::Direct && dib.stride == rowBytes;
+    // In place the buffer is the spare row of the flip; otherwise it holds a strip.
+    size_t bufferBytes = inPlace ? rowBytes : static_cast<size_t>(page.rowsPerStrip) * rowBytes;
+    qb::GlobalHandle buffer(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bufferBytes));
     if (!buffer)
         return false;
     qb::GlobalLockGuard lock(buffer.get());
-    uint8_t* strip = lock.bytes();
-    bool rgb = page.samplesPerPixel == 3;
+    uint8_t* spare = lock.bytes();
     size_t dibRowBytes = layout == Layout::Grey16 ? rowBytes / 2 : rowBytes;
     for (uint32_t first = 0; first < page.height; first += page.rowsPerStrip) {
         uint32_t rows = std::min(page.rowsPerStrip, page.height - first);
         tmsize_t wanted = static_cast<tmsize_t>(rows * rowBytes);
+        // In place, the strip's rows are the DIB rows first .. first + rows - 1, lowest last.
+        uint8_t* strip = inPlace ? dib.row(first + rows - 1) : spare;
         tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, first, 0), strip, wanted);
         if (got < 0)
             return false;
         if (got < wanted) // a short strip leaves nothing of the previous one behind
             std::memset(strip + got, 0, static_cast<size_t>(wanted - got));
+        if (inPlace)
+            flipRgbStrip(strip, rows, rowBytes, spare);
         for (uint32_t i = 0; i < rows; ++i) {
-            uint8_t* target = dib.row(first + i);
-            copyRow(strip + i * rowBytes, target, rowBytes, layout, rgb);
-            std::memset(target + dibRowBytes, 0, dib.stride - dibRowBytes);
+            if (!inPlace) {
+                uint8_t* target = dib.row(first + i);
+                copyRow(strip + i * rowBytes, target, rowBytes, layout, rgb);
+                std::memset(target + dibRowBytes, 0, dib.stride - dibRowBytes);
+            }
             if (progress &&
                 !ReportProgress(progress, RowProgressValue(progress, first + rows, page.height)))
                 return false;

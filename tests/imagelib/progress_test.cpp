@@ -26,11 +26,14 @@ PlexiProgress makeRecord(Recorder& recorder, int32_t base = 0, uint32_t span = 0
     return PlexiProgress{sizeof(PlexiProgress), 1, record, 77, base, span};
 }
 
+// Eight pixels wide: 8-bit RGB rows need no padding, so they are decoded in place.
 std::string stripedPage(uint32_t height, uint32_t rowsPerStrip, const std::string& name,
-                        uint16_t bits = 8) {
-    fixtures::TiffPage page = fixtures::Page(8, height, PHOTOMETRIC_MINISBLACK, bits);
+                        uint16_t bits = 8, bool rgb = false) {
+    uint16_t samples = rgb ? 3 : 1;
+    fixtures::TiffPage page =
+        fixtures::Page(8, height, rgb ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK, bits, samples);
     page.rowsPerStrip = rowsPerStrip;
-    page.samples.assign(size_t(8 * bits / 8) * height, 0x42);
+    page.samples.assign(size_t(8 * bits / 8) * samples * height, 0x42);
     std::string path = fixtures::ScratchPath(name);
     EXPECT_TRUE(fixtures::WriteTiff(path, {page}));
     return path;
@@ -104,15 +107,17 @@ TEST(TiffProgress, ValuesFollowTheStripEndsOneCallPerRow) {
         const char* name;
         uint32_t height, rowsPerStrip;
         std::vector<int32_t> expected;
+        bool rgb;
     };
     const Case cases[] = {
         // One strip: the same value after every row.
-        {"single_strip.tif", 50, 0, std::vector<int32_t>(50, 100 * 51 / 50)},
-        {"multi_strip.tif", 10, 4, {50, 50, 50, 50, 90, 90, 90, 90, 110, 110}},
+        {"single_strip.tif", 50, 0, std::vector<int32_t>(50, 100 * 51 / 50), false},
+        {"multi_strip.tif", 10, 4, {50, 50, 50, 50, 90, 90, 90, 90, 110, 110}, false},
+        {"multi_strip_rgb.tif", 10, 4, {50, 50, 50, 50, 90, 90, 90, 90, 110, 110}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = stripedPage(c.height, c.rowsPerStrip, c.name);
+        std::string path = stripedPage(c.height, c.rowsPerStrip, c.name, 8, c.rgb);
         Recorder recorder;
         PlexiProgress progress = makeRecord(recorder);
         qb::GlobalHandle dib(Plexi_LoadDIB(path.c_str(), 0, &progress));
@@ -156,9 +161,11 @@ TEST(TiffProgress, CancelReturnsNullAndStopsCalling) {
     struct Case {
         const char* name;
         uint16_t bits; // 8: direct rows, 2: converted through the RGBA reader
+        bool rgb;      // 8-bit RGB: decoded in place
     };
-    for (Case c : {Case{"cancel_direct.tif", 8}, Case{"cancel_converted.tif", 2}}) {
-        std::string path = stripedPage(16, 4, c.name, c.bits);
+    for (Case c : {Case{"cancel_direct.tif", 8, false}, Case{"cancel_converted.tif", 2, false},
+                   Case{"cancel_rgb_in_place.tif", 8, true}}) {
+        std::string path = stripedPage(16, 4, c.name, c.bits, c.rgb);
         Recorder recorder;
         recorder.cancelAt = 2;
         PlexiProgress progress = makeRecord(recorder);
