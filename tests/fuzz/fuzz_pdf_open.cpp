@@ -15,15 +15,17 @@ namespace {
 void ParsePageContent(QPDFObjectHandle page) {
     QPDFPageObjectHelper helper(page);
     std::string bytes;
+    QPDFObjectHandle resources;
     try {
         if (!page.getKey("/Contents").isNull()) {
             Pl_String sink("page content", nullptr, bytes);
             helper.pipeContents(&sink);
         }
+        resources = helper.getAttribute("/Resources", false);
     } catch (const std::exception&) {
-        return; // a damaged stream is the library's to report; the host translates it
+        return; // damaged streams and objects are qpdf's to report; the host translates them
     }
-    qbhost::edit::ParseContent(bytes, helper.getAttribute("/Resources", false));
+    qbhost::edit::ParseContent(bytes, resources);
 }
 
 } // namespace
