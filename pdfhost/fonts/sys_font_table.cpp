@@ -3,6 +3,7 @@
 #include "core/atoms.h"
 #include "core/error_text.h"
 #include "core/tables.h"
+#include "core/translate.h"
 #include "fonts/pde_font.h"
 #include "fonts/system_fonts.h"
 
@@ -73,9 +74,12 @@ ASInt32 fontSumWidths(PDEFont font, const char* text, ASInt32 length) {
 
 void RegisterPDSysFontTable() {
     static const PDSysFontTable table = {
-        sizeof(PDSysFontTable), &enumSysFonts, &sysFontGetAttrs, &sysFontFindAlias, &fontCreate,
-        &fontCreateFromSysFont, &fontGetAttrs, &fontGetWidths,   &fontSumWidths,    &AcquireFont,
-        &ReleaseFont,
+        sizeof(PDSysFontTable),           &Guarded<&enumSysFonts>::call,
+        &Guarded<&sysFontGetAttrs>::call, &Guarded<&sysFontFindAlias>::call,
+        &Guarded<&fontCreate>::call,      &Guarded<&fontCreateFromSysFont>::call,
+        &Guarded<&fontGetAttrs>::call,    &Guarded<&fontGetWidths>::call,
+        &Guarded<&fontSumWidths>::call,   &Guarded<&AcquireFont>::call,
+        &Guarded<&ReleaseFont>::call,
     };
     RegisterTable(PDSysFontTable::kName, PDSysFontTable::kVersion, &table);
 }

@@ -2,6 +2,7 @@
 #include "core/atoms.h"
 #include "core/error_text.h"
 #include "core/tables.h"
+#include "core/translate.h"
 #include "ui/viewer_state.h"
 
 #include <algorithm>
@@ -103,81 +104,103 @@ void unregisterNotification(ASAtom name, ExtensionID, NotificationProc proc, voi
                list.end());
 }
 
-const AcroViewTable kTable = {
-    &alert,
-    [](const char* message) { alert(AlertIcon::Note, message, "OK", nullptr, nullptr, false); },
-    []() -> ASBool { return Viewer().modal; },
-    [] { return Viewer().menubar(); },
-    &acquireMenu,
-    &acquireItem,
-    &menuNew,
-    [](AVMenu menu) {
-        if (menu && menu->references > 0)
-            --menu->references;
-    },
-    [](AVMenu menu) { return menu ? static_cast<ASInt32>(menu->items.size()) : 0; },
-    &addItem,
-    &itemNew,
-    [](AVMenuItem item) {
-        if (item && item->references > 0)
-            --item->references;
-    },
-    &removeItem,
-    [](AVMenuItem item, MenuItemExecuteProc proc, void* data) {
-        if (item) {
-            item->execute = proc;
-            item->executeData = data;
-        }
-    },
-    [](AVMenuItem item, MenuItemComputeProc proc, void* data) {
-        if (item) {
-            item->enabled = proc;
-            item->enabledData = data;
-        }
-    },
-    [](AVMenuItem item, MenuItemComputeProc proc, void* data) {
-        if (item) {
-            item->marked = proc;
-            item->markedData = data;
-        }
-    },
-    &execute,
-    &isEnabled,
-    [](AVMenuItem item) -> ASBool {
-        return item && item->marked && item->marked(item->markedData);
-    },
-    [] { return Viewer().toolbar(); },
-    [](AVToolBar bar, ASAtom name) -> AVToolButton {
-        const char* wanted = AtomGetString(name);
-        if (bar == nullptr || wanted == nullptr)
-            return nullptr;
-        for (AVToolButton button : bar->buttons)
-            if (button->name == wanted)
-                return button;
+// Named so that each entry can go through Guarded, like the lambdas of the other tables.
+constexpr auto kAlertNote =
+    +[](const char* message) { alert(AlertIcon::Note, message, "OK", nullptr, nullptr, false); };
+constexpr auto kAppIsModal = +[]() -> ASBool { return Viewer().modal; };
+constexpr auto kAppGetMenubar = +[] { return Viewer().menubar(); };
+constexpr auto kMenuRelease = +[](AVMenu menu) {
+    if (menu && menu->references > 0)
+        --menu->references;
+};
+constexpr auto kMenuGetNumItems =
+    +[](AVMenu menu) { return menu ? static_cast<ASInt32>(menu->items.size()) : 0; };
+constexpr auto kMenuItemRelease = +[](AVMenuItem item) {
+    if (item && item->references > 0)
+        --item->references;
+};
+constexpr auto kSetExecuteProc = +[](AVMenuItem item, MenuItemExecuteProc proc, void* data) {
+    if (item) {
+        item->execute = proc;
+        item->executeData = data;
+    }
+};
+constexpr auto kSetEnabledProc = +[](AVMenuItem item, MenuItemComputeProc proc, void* data) {
+    if (item) {
+        item->enabled = proc;
+        item->enabledData = data;
+    }
+};
+constexpr auto kSetMarkedProc = +[](AVMenuItem item, MenuItemComputeProc proc, void* data) {
+    if (item) {
+        item->marked = proc;
+        item->markedData = data;
+    }
+};
+constexpr auto kIsMarked = +[](AVMenuItem item) -> ASBool {
+    return item && item->marked && item->marked(item->markedData);
+};
+constexpr auto kAppGetToolBar = +[] { return Viewer().toolbar(); };
+constexpr auto kGetButtonByName = +[](AVToolBar bar, ASAtom name) -> AVToolButton {
+    const char* wanted = AtomGetString(name);
+    if (bar == nullptr || wanted == nullptr)
         return nullptr;
-    },
-    [](AVToolBar bar) {
-        if (bar)
-            ++bar->stateUpdates;
-    },
-    [](AVToolButton button) {
-        auto& buttons = Viewer().toolbar()->buttons;
-        buttons.erase(std::remove(buttons.begin(), buttons.end(), button), buttons.end());
-    },
-    [](AVToolButton button) {
-        // Only buttons the toolbar holds are the host's to free.
-        auto& buttons = Viewer().toolbar()->buttons;
-        auto found = std::find(buttons.begin(), buttons.end(), button);
-        if (found != buttons.end()) {
-            buttons.erase(found);
-            delete button;
-        }
-    },
-    [](AVToolButton) {},
-    [](AVToolButton button) -> ASBool { return button != nullptr; },
-    [](AVToolButton) -> ASBool { return false; },
-    &registerNotification,
-    &unregisterNotification,
+    for (AVToolButton button : bar->buttons)
+        if (button->name == wanted)
+            return button;
+    return nullptr;
+};
+constexpr auto kUpdateButtonStates = +[](AVToolBar bar) {
+    if (bar)
+        ++bar->stateUpdates;
+};
+constexpr auto kButtonRemove = +[](AVToolButton button) {
+    auto& buttons = Viewer().toolbar()->buttons;
+    buttons.erase(std::remove(buttons.begin(), buttons.end(), button), buttons.end());
+};
+constexpr auto kButtonDestroy = +[](AVToolButton button) {
+    // Only buttons the toolbar holds are the host's to free.
+    auto& buttons = Viewer().toolbar()->buttons;
+    auto found = std::find(buttons.begin(), buttons.end(), button);
+    if (found != buttons.end()) {
+        buttons.erase(found);
+        delete button;
+    }
+};
+constexpr auto kButtonExecute = +[](AVToolButton) {};
+constexpr auto kButtonIsEnabled = +[](AVToolButton button) -> ASBool { return button != nullptr; };
+constexpr auto kButtonIsMarked = +[](AVToolButton) -> ASBool { return false; };
+
+const AcroViewTable kTable = {
+    &Guarded<&alert>::call,
+    &Guarded<kAlertNote>::call,
+    &Guarded<kAppIsModal>::call,
+    &Guarded<kAppGetMenubar>::call,
+    &Guarded<&acquireMenu>::call,
+    &Guarded<&acquireItem>::call,
+    &Guarded<&menuNew>::call,
+    &Guarded<kMenuRelease>::call,
+    &Guarded<kMenuGetNumItems>::call,
+    &Guarded<&addItem>::call,
+    &Guarded<&itemNew>::call,
+    &Guarded<kMenuItemRelease>::call,
+    &Guarded<&removeItem>::call,
+    &Guarded<kSetExecuteProc>::call,
+    &Guarded<kSetEnabledProc>::call,
+    &Guarded<kSetMarkedProc>::call,
+    &Guarded<&execute>::call,
+    &Guarded<&isEnabled>::call,
+    &Guarded<kIsMarked>::call,
+    &Guarded<kAppGetToolBar>::call,
+    &Guarded<kGetButtonByName>::call,
+    &Guarded<kUpdateButtonStates>::call,
+    &Guarded<kButtonRemove>::call,
+    &Guarded<kButtonDestroy>::call,
+    &Guarded<kButtonExecute>::call,
+    &Guarded<kButtonIsEnabled>::call,
+    &Guarded<kButtonIsMarked>::call,
+    &Guarded<&registerNotification>::call,
+    &Guarded<&unregisterNotification>::call,
 };
 
 } // namespace

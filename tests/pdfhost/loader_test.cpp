@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 using namespace qbapi;
@@ -129,6 +131,20 @@ TEST_F(HostLoader, EmptyOrMissingFolderLoadsNothing) {
     PluginLoader loader(nullptr);
     EXPECT_TRUE(loader.loadFolder("/nonexistent-folder").empty());
     EXPECT_TRUE(loader.loadFolder(QB_TEST_PLUGIN_ROOT).empty()); // folders only, no *.api
+}
+
+TEST_F(HostLoader, WhatAMenuProcedureThrowsArrivesAsAHostError) {
+    AVMenuItem item = view->menuItemNew("Throws", "THROWS", nullptr, nullptr);
+    view->menuItemSetExecuteProc(
+        item, [](void*) { throw std::runtime_error("execute"); }, nullptr);
+    EXPECT_EQ(guarded([&] { view->menuItemExecute(item); }), err::kGeneral);
+    view->menuItemSetComputeEnabledProc(
+        item, [](void*) -> ASBool { throw std::bad_alloc(); }, nullptr);
+    EXPECT_EQ(guarded([&] { view->menuItemIsEnabled(item); }), err::kNoMemory);
+    view->menuItemSetComputeMarkedProc(
+        item, [](void*) -> ASBool { throw std::logic_error("m"); }, nullptr);
+    EXPECT_EQ(guarded([&] { view->menuItemIsMarked(item); }), err::kGeneral);
+    view->menuItemRelease(item);
 }
 
 TEST_F(HostLoader, MenusAlertsModalToolbarAndNotifications) {

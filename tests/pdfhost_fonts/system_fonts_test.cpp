@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 using namespace qbapi;
@@ -34,6 +36,18 @@ TEST(SystemFonts, EnumerationListsEachFontOnceAndStopsWhenAsked) {
         [](PDSysFont, void* d) -> ASBool { return ++*static_cast<int*>(d) < 3; }, &calls);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(CodeOf([] { FontTable().enumSysFonts(nullptr, nullptr); }), err::kBadParameter);
+    // Whatever a callback throws leaves the table only as a host error.
+    EXPECT_EQ(CodeOf([] {
+                  FontTable().enumSysFonts(
+                      [](PDSysFont, void*) -> ASBool { throw std::runtime_error("callback"); },
+                      nullptr);
+              }),
+              err::kGeneral);
+    EXPECT_EQ(CodeOf([] {
+                  FontTable().enumSysFonts(
+                      [](PDSysFont, void*) -> ASBool { throw std::bad_alloc(); }, nullptr);
+              }),
+              err::kNoMemory);
 }
 
 TEST(SystemFonts, LatinFontAttributes) {
