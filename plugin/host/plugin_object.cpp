@@ -18,9 +18,13 @@ namespace {
 PlugInBase* gCurrent = nullptr;
 SupportPlugIn* gCurrentSupport = nullptr;
 
+// The host calls this through a plain function pointer: nothing may unwind into it.
 void AboutProc(void* clientData) {
-    if (PlugInBase* plugin = CurrentPlugIn())
-        plugin->ShowAbout(clientData);
+    try {
+        if (PlugInBase* plugin = CurrentPlugIn())
+            plugin->ShowAbout(clientData);
+    } catch (...) {
+    }
 }
 
 // The resource's "%s" replaced by text; the format never comes from outside.

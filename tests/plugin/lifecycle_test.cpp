@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 
 using namespace qbapi;
 using namespace qbhost;
@@ -255,4 +256,27 @@ TEST_F(PluginLifecycle, HandshakeAndUnloadOfTheObject) {
     EXPECT_TRUE(data.unload());
     EXPECT_EQ(qbsupport::CurrentPlugIn(), nullptr);
     EXPECT_EQ(qbsupport::CurrentSupportPlugIn(), nullptr);
+}
+
+namespace {
+
+class ThrowingAbout : public qbsupport::AboutPlugIn {
+public:
+    void ShowAbout(void*) override { throw std::runtime_error("about"); }
+};
+
+} // namespace
+
+TEST_F(PluginLifecycle, WhatShowAboutThrowsStaysInThePlugIn) {
+    SetupData setup{kSetupDataVersion, nullptr, &CoreTableInstance(), nullptr};
+    ASSERT_TRUE(qbsupport::SetupCallback(kHandshakeVersion, &setup));
+    ThrowingAbout plugin;
+    ASSERT_TRUE(plugin.AddAboutMenuItem("Throws...", "TEST:Throws", 1));
+    AVMenuItem item = view->menubarAcquireMenuItemByName(view->appGetMenubar(), "TEST:Throws");
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->execute, nullptr);
+    // Called straight, as a host without a trap of its own would call it.
+    EXPECT_NO_THROW(item->execute(item->executeData));
+    EXPECT_EQ(guarded([&] { view->menuItemExecute(item); }), kErrNone);
+    view->menuItemRelease(item);
 }
