@@ -25,10 +25,12 @@ ControlReply runMenuItem(const std::string& name) {
     AVMenuItem item = Viewer().findItem(name);
     if (item == nullptr)
         return fail("no menu item " + name);
-    bool enabled = item->enabled ? item->enabled(item->enabledData) : item->execute != nullptr;
-    if (!enabled)
-        return fail("menu item " + name + " is disabled");
+    // The plug-in's procedures are called through plain pointers: nothing of theirs may unwind
+    // into the control loop.
     try {
+        bool enabled = item->enabled ? item->enabled(item->enabledData) : item->execute != nullptr;
+        if (!enabled)
+            return fail("menu item " + name + " is disabled");
         item->execute(item->executeData);
     } catch (...) {
         return fail("menu item " + name + " failed");

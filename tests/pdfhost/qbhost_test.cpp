@@ -119,6 +119,8 @@ TEST_F(HostProgram, VerbsWithATestPlugin) {
     EXPECT_EQ(ctl({"menu", "NO:Such"}).status, 1);
     EXPECT_EQ(ctl({"alerts"}).out, "note\tAbout Test Plug-in\n");
     EXPECT_EQ(ctl({"alerts"}).out, "");
+    EXPECT_EQ(ctl({"menu", "TEST:Throws"}).status, 1);
+    EXPECT_EQ(ctl({"ping"}).out, "pong\n") << "the host outlives a throwing menu procedure";
     EXPECT_EQ(ctl({"modal", "on"}).status, 0);
     EXPECT_EQ(ctl({"modal", "maybe"}).status, 1);
     EXPECT_EQ(ctl({"window", "state"}).out, "visible\n");

@@ -3,6 +3,7 @@
 // 3 fails its initialisation after adding a menu item.
 #include "pdfhost/api/plugin_api.h"
 
+#include <stdexcept>
 #include <string>
 
 using namespace qbapi;
@@ -16,6 +17,10 @@ bool gObject = false; // stands for the plug-in object
 
 void showAbout(void*) {
     gView->alertNote("About Test Plug-in");
+}
+
+ASBool throwsWhenAsked(void*) {
+    throw std::runtime_error("enabled test");
 }
 
 // Host errors must reach a guarded block inside the plug-in as HostError with their code.
@@ -38,6 +43,10 @@ ASBool init() {
     AVMenuItem item = gView->menuItemNew("Test Plug-in...", "TEST:About", nullptr, gExtension);
     gView->menuItemSetExecuteProc(item, &showAbout, nullptr);
     gView->menuAddMenuItem(about, item, kMenuAppendAtEnd);
+    // An item whose enabled test breaks the C contract by throwing: the host must not fall over.
+    AVMenuItem throws = gView->menuItemNew("Throws", "TEST:Throws", nullptr, gExtension);
+    gView->menuItemSetComputeEnabledProc(throws, &throwsWhenAsked, nullptr);
+    gView->menuAddMenuItem(about, throws, kMenuAppendAtEnd);
     gView->menuRelease(about);
     return QBTEST_VARIANT != 3;
 }
