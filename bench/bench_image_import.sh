@@ -7,27 +7,13 @@
 # Call overhead and the linearized save are included in our times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${QB_BUILD:-build-release}
-qbhost=$build/bin/qbhost
-qbcall=$build/bin/qbcall
-for program in "$qbhost" "$qbcall" "$build/plugins/qbsupport.api" "$build/plugins/libPlexi.so"; do
-    [ -e "$program" ] || { echo "bench_image_import: $program not built" >&2; exit 1; }
-done
-for tool in tiff2pdf img2pdf hyperfine convert tiffcp; do
-    command -v "$tool" >/dev/null || { echo "bench_image_import: $tool missing" >&2; exit 1; }
-done
+bench=bench_image_import
+source bench/lib.bash
+bench_need_programs "$qbhost" "$qbcall"
+bench_need_files "$build/plugins/qbsupport.api" "$build/plugins/libPlexi.so"
+bench_need_tools tiff2pdf img2pdf hyperfine convert tiffcp
 
-work=$(mktemp -d)
-host=""
-cleanup() {
-    if [ -n "$host" ]; then
-        timeout 5 "$qbhost" ctl --runtime-dir "$work/run" quit >/dev/null 2>&1 ||
-            kill "$host" 2>/dev/null || true
-        wait "$host" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+bench_make_work
 
 # Ten different typed pages, each used five times: 50 bilevel pages.
 a4=(-size 2480x3508 -density 300 -units PixelsPerInch)
@@ -48,14 +34,7 @@ for _ in 1 2 3 4 5; do for n in $(seq 0 9); do bilevel+=("$work/bw$n.tif"); done
 tiffcp "${bilevel[@]}" "$work/bilevel50.tif"
 tiffcp "$work"/colour[0-9].tif "$work/colour10.tif"
 
-mkdir -m 700 "$work/run"
-"$qbhost" --plugins "$build/plugins" --runtime-dir "$work/run" >"$work/host.log" 2>&1 &
-host=$!
-for _ in $(seq 100); do
-    grep -q ready "$work/host.log" && break
-    sleep 0.1
-done
-grep -q ready "$work/host.log" || { echo "bench_image_import: qbhost did not start" >&2; exit 1; }
+bench_start_host
 
 hyperfine --warmup 1 --min-runs 5 --export-json "$work/bilevel.json" \
     -n "qbcall import (50 G4 pages)" \

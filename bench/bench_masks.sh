@@ -4,27 +4,13 @@
 # file. Both start from a fresh copy of the file each run. Goal: within 1.5x.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${QB_BUILD:-build-release}
-qbhost=$build/bin/qbhost
-qbcall=$build/bin/qbcall
-for program in "$qbhost" "$qbcall" "$build/plugins/qbsupport.api"; do
-    [ -e "$program" ] || { echo "bench_masks: $program not built" >&2; exit 1; }
-done
-for tool in qpdf hyperfine python3; do
-    command -v "$tool" >/dev/null || { echo "bench_masks: $tool missing" >&2; exit 1; }
-done
+bench=bench_masks
+source bench/lib.bash
+bench_need_programs "$qbhost" "$qbcall"
+bench_need_files "$build/plugins/qbsupport.api"
+bench_need_tools qpdf hyperfine python3
 
-work=$(mktemp -d)
-host=""
-cleanup() {
-    if [ -n "$host" ]; then
-        timeout 5 "$qbhost" ctl --runtime-dir "$work/run" quit >/dev/null 2>&1 ||
-            kill "$host" 2>/dev/null || true
-        wait "$host" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+bench_make_work
 
 # A page of typed text and a page that is only the mask, written by hand; qpdf mends the xref.
 python3 - "$work" <<'PY'
@@ -53,16 +39,9 @@ qpdf --warning-exit-0 "$work/mask-raw.pdf" "$work/mask.pdf" 2>/dev/null
 pages=()
 for _ in $(seq 300); do pages+=("$work/page.pdf"); done
 qpdf --empty --pages "${pages[@]}" -- "$work/base.pdf"
-[ "$(qpdf --show-npages "$work/base.pdf")" = 300 ] || { echo "bench_masks: no 300-page file" >&2; exit 1; }
+[ "$(qpdf --show-npages "$work/base.pdf")" = 300 ] || bench_fail "no 300-page file"
 
-mkdir -m 700 "$work/run"
-"$qbhost" --plugins "$build/plugins" --runtime-dir "$work/run" >"$work/host.log" 2>&1 &
-host=$!
-for _ in $(seq 100); do
-    grep -q ready "$work/host.log" && break
-    sleep 0.1
-done
-grep -q ready "$work/host.log" || { echo "bench_masks: qbhost did not start" >&2; exit 1; }
+bench_start_host
 
 hyperfine --warmup 1 --min-runs 5 --export-json "$work/masks.json" \
     --prepare "cp $work/base.pdf $work/doc.pdf" \
@@ -70,7 +49,7 @@ hyperfine --warmup 1 --min-runs 5 --export-json "$work/masks.json" \
     "$qbcall --runtime-dir $work/run mask $work/doc.pdf 0 -1 5:100,200,300,150" \
     -n "qpdf --overlay (300 pages)" \
     "qpdf $work/doc.pdf --overlay $work/mask.pdf --repeat=1 -- $work/overlay.pdf"
-qpdf --check "$work/doc.pdf" >/dev/null || { echo "bench_masks: our output fails qpdf --check" >&2; exit 1; }
+qpdf --check "$work/doc.pdf" >/dev/null || bench_fail "our output fails qpdf --check"
 
 python3 - "$work/masks.json" <<'PY'
 import json, sys

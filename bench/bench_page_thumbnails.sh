@@ -5,23 +5,11 @@
 # call overhead included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${QB_BUILD:-build-release}
-qbhost=$build/bin/qbhost
-qbcall=$build/bin/qbcall
-for program in "$qbhost" "$qbcall"; do
-    [ -x "$program" ] || { echo "bench_page_thumbnails: $program not built" >&2; exit 1; }
-done
+bench=bench_page_thumbnails
+source bench/lib.bash
+bench_need_programs "$qbhost" "$qbcall"
 
-work=$(mktemp -d)
-host=""
-cleanup() {
-    if [ -n "$host" ]; then
-        "$qbhost" ctl --runtime-dir "$work/run" quit >/dev/null 2>&1 || kill "$host" 2>/dev/null || true
-        wait "$host" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
+bench_make_work
 
 # Twenty text-and-drawing PDFs of three Letter pages each: lines of Helvetica text, rules and
 # filled boxes, one stream per page.
@@ -60,14 +48,7 @@ for n in range(20):
     pdf("%s/doc%02d.pdf" % (sys.argv[1], n), n)
 PY
 
-mkdir -m 700 "$work/run"
-"$qbhost" --plugins "$build/plugins" --runtime-dir "$work/run" >"$work/host.log" 2>&1 &
-host=$!
-for _ in $(seq 100); do
-    grep -q ready "$work/host.log" && break
-    sleep 0.1
-done
-grep -q ready "$work/host.log" || { echo "bench_page_thumbnails: qbhost did not start" >&2; exit 1; }
+bench_start_host
 
 pdfs=$(echo "$work"/doc*.pdf)
 hyperfine --warmup 2 --min-runs 10 --export-json "$work/result.json" \
