@@ -1,3 +1,4 @@
+#include "all_error_codes.h"
 #include "pdfhost/api/plugin_api.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,8 @@ TEST(HostApi, ErrorCodeLayoutSplitsIntoSeveritySystemNumber) {
 }
 
 TEST(HostApi, ErrorNumbersAreUniqueAcrossSystems) {
-    const ErrorCode all[] = {err::kGeneral,        err::kNoMemory,
-                             err::kBadParameter,   err::kNotImplemented,
-                             err::kFileNotFound,   err::kFileOpenFailed,
-                             err::kFileReadFailed, err::kFileWriteFailed,
-                             err::kDiskFull,       err::kPermissionDenied,
-                             err::kCosBadType,     err::kCosBadIndex,
-                             err::kNotPdf,         err::kUnsupportedSecurity,
-                             err::kDocClosed,      err::kNeedPassword,
-                             err::kPageOutOfRange, err::kBadPageRange,
-                             err::kBadRotation,    err::kTableNotFound,
-                             err::kNoModalChange};
     std::set<uint16_t> numbers;
-    for (ErrorCode code : all)
+    for (ErrorCode code : qbtest::kAllErrorCodes)
         EXPECT_TRUE(numbers.insert(errorNumber(code)).second) << std::hex << code;
 }
 

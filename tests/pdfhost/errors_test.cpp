@@ -1,3 +1,4 @@
+#include "all_error_codes.h"
 #include "fixtures.h"
 
 #include "pdfhost/api/page_draw.h"
@@ -105,22 +106,11 @@ TEST(HostCore, AtomsAndTableLookup) {
 }
 
 TEST(HostErrors, EveryCodeHasItsOwnTextInBothLanguages) {
-    const ErrorCode all[] = {err::kGeneral,        err::kNoMemory,
-                             err::kBadParameter,   err::kNotImplemented,
-                             err::kFileNotFound,   err::kFileOpenFailed,
-                             err::kFileReadFailed, err::kFileWriteFailed,
-                             err::kDiskFull,       err::kPermissionDenied,
-                             err::kCosBadType,     err::kCosBadIndex,
-                             err::kNotPdf,         err::kUnsupportedSecurity,
-                             err::kDocClosed,      err::kNeedPassword,
-                             err::kPageOutOfRange, err::kBadPageRange,
-                             err::kBadRotation,    err::kTableNotFound,
-                             err::kNoModalChange};
     for (qb::LanguageId language : {qb::kLangEnglish, qb::kLangJapanese}) {
         HostSettings settings("UTF-8", language);
         std::string unknown = errorText(0x7F7F7F7F, 512);
         std::set<std::string> seen;
-        for (ErrorCode code : all) {
+        for (ErrorCode code : qbtest::kAllErrorCodes) {
             std::string text = errorText(code, 512);
             EXPECT_NE(text, unknown) << std::hex << code;
             EXPECT_TRUE(seen.insert(text).second) << "shared text: " << text;
