@@ -38,6 +38,9 @@ int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1; // warnings about damaged files are not worth showing
 }
 
+// Matches the largest DIB the loaders hand out.
+constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(1) << 30;
+
 TiffHandle OpenTiff(const char* path, const char* mode) {
     if (!path || !mode)
         return nullptr;
@@ -46,6 +49,9 @@ TiffHandle OpenTiff(const char* path, const char* mode) {
         return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, nullptr);
+    // A few hundred bytes of header can ask libtiff for gigabytes of strip buffer; no buffer of a
+    // page we can load is larger than the largest DIB we hand out.
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibtiffAllocation);
     return TiffHandle(TIFFOpenExt(path, mode, options.get()));
 }
 
