@@ -2,24 +2,14 @@
 #pragma once
 
 #include "pdfhost/api/plugin_api.h"
+#include "scratch_files.h"
 
 #include <string>
 #include <vector>
 
 namespace qbtest {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using qbtestsupport::TempDir;
 
 struct PdfSpec {
     int pages = 1;
@@ -39,8 +29,8 @@ inline PdfSpec Pages(int pages, double width = 612, double height = 792) {
 void MakePdf(const std::string& path, const PdfSpec& layout = {});
 // Runs the qpdf command-line tool with these arguments; returns its exit status.
 int RunQpdf(const std::vector<std::string>& args);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using qbtestsupport::ReadFile;
+using qbtestsupport::WriteFile;
 
 // The host's tables, registered once.
 struct Host {

@@ -4,6 +4,7 @@
 #include "pdfhost/api/page_draw.h"
 #include "pdfhost/api/plugin_api.h"
 #include "platform/device_context.h"
+#include "scratch_files.h"
 
 #include <cstdint>
 #include <string>
@@ -11,17 +12,7 @@
 
 namespace qbrender {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using qbtestsupport::TempDir;
 
 struct PageSpec {
     std::string mediaBox = "0 0 612 792";

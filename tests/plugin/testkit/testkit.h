@@ -3,24 +3,15 @@
 // are never waited for without a bound.
 #pragma once
 
+#include "scratch_files.h"
+
 #include <map>
 #include <string>
 #include <vector>
 
 namespace qbkit {
 
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using qbtestsupport::TempDir;
 
 // Information entries as raw PDF string bytes (PDFDocEncoding, or UTF-16BE with its BOM).
 using InfoEntries = std::map<std::string, std::string>;
@@ -30,8 +21,8 @@ void MakePdf(const std::string& path, int pages, const InfoEntries& info = {});
 // UTF-16BE with a byte-order mark, from UTF-8 text.
 std::string Utf16BeText(const std::string& utf8);
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
+using qbtestsupport::ReadFile;
+using qbtestsupport::WriteFile;
 
 struct ProcessResult {
     int status = -1; // exit status, 128 + signal, or -1 when it could not run
