@@ -4,6 +4,7 @@
 #include "documents/import_progress.h"
 #include "host/call_channel.h"
 #include "host/host_services.h"
+#include "stamping/pde_handles.h"
 
 #include <cmath>
 #include <limits>
@@ -27,38 +28,7 @@ std::optional<ASFixed> pointsOf(int32_t pixels, int32_t pelsPerMetre) {
     return static_cast<ASFixed>(fixed);
 }
 
-// Owners of what the host hands out; releasing never raises out of them.
-class PageHold {
-public:
-    explicit PageHold(PDPage page) : page_(page) {}
-    ~PageHold() {
-        (void)guarded([&] { Host().model->pageRelease(page_); });
-    }
-    PageHold(const PageHold&) = delete;
-    PageHold& operator=(const PageHold&) = delete;
-    PDPage get() const { return page_; }
-
-private:
-    PDPage page_;
-};
-
-class PdeHold {
-public:
-    explicit PdeHold(PDEObject obj = nullptr) : obj_(obj) {}
-    ~PdeHold() { reset(); }
-    PdeHold(const PdeHold&) = delete;
-    PdeHold& operator=(const PdeHold&) = delete;
-    PDEObject get() const { return obj_; }
-    void reset(PDEObject obj = nullptr) {
-        if (obj_ != nullptr)
-            (void)guarded([&] { Host().editWrite->release(obj_); });
-        obj_ = obj;
-    }
-
-private:
-    PDEObject obj_;
-};
-
+// A read stream the host hands out; closing never raises out of it.
 class StreamHold {
 public:
     explicit StreamHold(ASStm stream) : stream_(stream) {}
@@ -71,23 +41,6 @@ public:
 
 private:
     ASStm stream_;
-};
-
-class ContentHold {
-public:
-    explicit ContentHold(PDPage page)
-        : page_(page), content_(Host().pageContent->acquirePageContent(page, Process().extension)) {
-    }
-    ~ContentHold() {
-        (void)guarded([&] { Host().pageContent->releasePageContent(page_, Process().extension); });
-    }
-    ContentHold(const ContentHold&) = delete;
-    ContentHold& operator=(const ContentHold&) = delete;
-    PDEContent get() const { return content_; }
-
-private:
-    PDPage page_;
-    PDEContent content_;
 };
 
 ASAtom atom(const char* text) {
@@ -108,7 +61,7 @@ CosObj samplingArray(CosDoc doc) {
 
 // Colour space and filter of the page by bit count; the colour space is the caller's.
 struct ImageEncoding {
-    PdeHold space;
+    PdeRef space;
     PDEFilterArray filters{};
     ASInt32 bitsPerComponent = 8;
 };
@@ -118,22 +71,22 @@ void chooseEncoding(CosDoc doc, const DibPage& page, ImageEncoding& out) {
     out.filters.numFilters = 1;
     if (page.bitCount == 1) {
         out.bitsPerComponent = 1;
-        out.space.reset(Host().editWrite->colorSpaceCreateFromName(atom("DeviceGray")));
+        out.space = PdeRef(Host().editWrite->colorSpaceCreateFromName(atom("DeviceGray")));
         CosObj params = Host().cos->newDict(doc, false, 2);
         Host().cos->dictPut(params, atom("K"), integer(doc, -1));
         Host().cos->dictPut(params, atom("Columns"), integer(doc, page.header->biWidth));
         filter = {params, params, atom("CCITTFaxDecode")};
     } else if (page.bitCount == 8) {
         std::string lookup = IndexedLookup(page);
-        PdeHold base(Host().editWrite->colorSpaceCreateFromName(atom("DeviceRGB")));
+        PdeRef base(Host().editWrite->colorSpaceCreateFromName(atom("DeviceRGB")));
         auto highest = static_cast<ASInt32>(lookup.size() / 3) - 1;
-        out.space.reset(Host().editWrite->colorSpaceCreateIndexed(
+        out.space = PdeRef(Host().editWrite->colorSpaceCreateIndexed(
             doc, base.get(), highest, reinterpret_cast<const unsigned char*>(lookup.data()),
             static_cast<ASInt32>(lookup.size())));
         CosObj params = Host().cos->newDict(doc, false, 0);
         filter = {params, params, atom("FlateDecode")};
     } else {
-        out.space.reset(Host().editWrite->colorSpaceCreateFromName(atom("DeviceRGB")));
+        out.space = PdeRef(Host().editWrite->colorSpaceCreateFromName(atom("DeviceRGB")));
         filter = {BuildDctParams(doc, page.header->biWidth, page.header->biHeight), nullptr,
                   atom("DCTDecode")};
     }
@@ -143,7 +96,7 @@ void chooseEncoding(CosDoc doc, const DibPage& page, ImageEncoding& out) {
 int32_t placeImage(PDDoc doc, PDPage pdPage, const DibPage& page, const PageSize& size,
                    int32_t pageIndex) {
     CosDoc cosDoc = Host().model->docGetCosDoc(doc);
-    ContentHold content(pdPage);
+    PageContent content(pdPage);
     StreamHold stream(
         Host().support->memoryReadStreamOpen(reinterpret_cast<const char*>(page.rows),
                                              static_cast<ASInt32>(page.rowLength * page.height)));
@@ -162,16 +115,16 @@ int32_t placeImage(PDDoc doc, PDPage pdPage, const DibPage& page, const PageSize
     attrs.bitsPerComponent = encoding.bitsPerComponent;
     attrs.intent = kNullAtom;
     const ASFixedMatrix matrix = {size.width, 0, 0, size.height, 0, 0};
-    PdeHold image(Host().editWrite->imageCreate(cosDoc, &attrs, sizeof attrs, &matrix, 0,
-                                                encoding.space.get(), nullptr, &encoding.filters,
-                                                stream.get(), nullptr, 0));
+    PdeRef image(Host().editWrite->imageCreate(cosDoc, &attrs, sizeof attrs, &matrix, 0,
+                                               encoding.space.get(), nullptr, &encoding.filters,
+                                               stream.get(), nullptr, 0));
     ReportPageStep(pageIndex, 7225);
     if (IsCallCancelled())
         return 0;
     Host().editWrite->contentAddElem(content.get(), kPDEAfterLast, image.get());
     if (IsCallCancelled())
         return 0;
-    Host().pageContent->setPageContent(pdPage, Process().extension);
+    content.Commit();
     ReportPageStep(pageIndex + 1, 0);
     return 1;
 }
@@ -238,7 +191,7 @@ int32_t AddImagePage(PDDoc doc, HGLOBAL dib, int32_t pageIndex) {
             kErrNone ||
         created == nullptr)
         return 0;
-    PageHold pdPage(created);
+    PageRef pdPage(created);
     ReportPageStep(pageIndex, 2975);
 
     bool rowsReady = prepareRows(page);

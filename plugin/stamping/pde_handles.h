@@ -48,6 +48,8 @@ class PageRef {
 public:
     // Raises the host's error (a page outside the document among them).
     PageRef(qbapi::PDDoc doc, qbapi::ASInt32 index);
+    // Takes over a page the caller has already acquired (a page just created, say).
+    explicit PageRef(qbapi::PDPage acquired) : page_(acquired) {}
     ~PageRef();
     PageRef(const PageRef&) = delete;
     PageRef& operator=(const PageRef&) = delete;
