@@ -5,14 +5,12 @@
 #include "client/call_request.h"
 #include "client/reply_decode.h"
 #include "progress_display.h"
+#include "watched_call.h"
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <pthread.h>
-#include <thread>
+#include <unistd.h>
 
 namespace qbcall {
 namespace {
@@ -25,51 +23,31 @@ constexpr int kImportCommand = 2055;
 // writes the cancel marker, the second gives up waiting. A second signal within half a second
 // is the same keypress arriving twice (a terminal signals the whole process group, and a
 // wrapper such as timeout passes it on as well).
-CallOutcome CallWatched(qbclient::CallChannel& channel, const Options& options,
-                        const std::vector<std::string>& args, std::size_t areaSize,
-                        bool* cancelRequested) {
-    sigset_t signals, previous;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous); // the worker inherits the mask
-
-    CallOutcome outcome;
-    std::atomic<bool> done{false};
-    pthread_t waiter = pthread_self();
-    std::thread worker([&] {
-        outcome = channel.Call(kImportCommand, args, areaSize);
-        done = true;
-        pthread_kill(waiter, SIGUSR1);
-    });
+CallOutcome CallImport(qbclient::CallChannel& channel, const Options& options,
+                       const std::vector<std::string>& args, std::size_t areaSize,
+                       bool* cancelRequested) {
     ProgressDisplay progress(options.progress);
     auto cancelledAt = std::chrono::steady_clock::now();
-    while (!done) {
-        timespec tick{0, 100 * 1000 * 1000};
-        int signal = sigtimedwait(&signals, nullptr, &tick);
-        if ((signal == SIGINT || signal == SIGTERM) && !*cancelRequested &&
-            channel.WriteCancelMarker()) {
-            *cancelRequested = true;
-            cancelledAt = std::chrono::steady_clock::now();
-            std::fprintf(stderr, "\nqbcall: cancelling the import; Ctrl-C again stops waiting\n");
-        } else if ((signal == SIGINT || signal == SIGTERM) &&
-                   (!*cancelRequested || std::chrono::steady_clock::now() - cancelledAt >
-                                             std::chrono::milliseconds(500))) {
-            progress.Finish(false);
-            channel.AbandonArea();
-            std::fprintf(stderr, "\nqbcall: stopped waiting; the import may still be running\n");
-            std::fflush(stdout);
-            _exit(kExitGaveUp);
-        }
-        progress.Update(channel.ReadProgress());
-    }
-    worker.join();
+    CallOutcome outcome = CallWatched(
+        channel, progress, kImportCommand, args, areaSize, {SIGINT, SIGTERM}, [&](int signal) {
+            if ((signal == SIGINT || signal == SIGTERM) && !*cancelRequested &&
+                channel.WriteCancelMarker()) {
+                *cancelRequested = true;
+                cancelledAt = std::chrono::steady_clock::now();
+                std::fprintf(stderr,
+                             "\nqbcall: cancelling the import; Ctrl-C again stops waiting\n");
+            } else if ((signal == SIGINT || signal == SIGTERM) &&
+                       (!*cancelRequested || std::chrono::steady_clock::now() - cancelledAt >
+                                                 std::chrono::milliseconds(500))) {
+                progress.Finish(false);
+                channel.AbandonArea();
+                std::fprintf(stderr,
+                             "\nqbcall: stopped waiting; the import may still be running\n");
+                std::fflush(stdout);
+                _exit(kExitGaveUp);
+            }
+        });
     progress.Finish(outcome.status == CallOutcome::Status::Ok);
-    timespec none{0, 0};
-    while (sigtimedwait(&signals, nullptr, &none) > 0) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return outcome;
 }
 
@@ -93,7 +71,7 @@ int RunImport(const Options& options) {
         return kExitRefused;
     }
     bool cancelled = false;
-    report.outcome = CallWatched(channel, options, args, areaSize, &cancelled);
+    report.outcome = CallImport(channel, options, args, areaSize, &cancelled);
     if (report.outcome.status != CallOutcome::Status::Ok &&
         report.outcome.status != CallOutcome::Status::Ng) {
         std::fprintf(stderr, "qbcall: %s\n",

@@ -5,13 +5,10 @@
 #include "client/call_output.h"
 #include "client/call_request.h"
 #include "progress_display.h"
+#include "watched_call.h"
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
-#include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qbcall {
@@ -29,44 +26,22 @@ void PrintReport(const Options& options, const qbclient::CallReport& report) {
 // first one writes the cancel marker, the second one stops waiting.
 CallOutcome CallWithSignals(qbclient::CallChannel& channel, const Options& options, int command,
                             std::size_t areaSize) {
-    sigset_t signals, previous;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &signals, &previous); // the worker inherits the mask
-
-    CallOutcome outcome;
-    std::atomic<bool> done{false};
-    pthread_t waiter = pthread_self();
-    std::thread worker([&] {
-        outcome = channel.Call(command, options.args, areaSize);
-        done = true;
-        pthread_kill(waiter, SIGUSR1);
-    });
     ProgressDisplay progress(options.progress);
     int interrupts = 0;
-    while (!done) {
-        timespec tick{0, 100 * 1000 * 1000};
-        int signal = sigtimedwait(&signals, nullptr, &tick);
-        if (signal == SIGINT && ++interrupts == 1 && channel.WriteCancelMarker()) {
-            std::fprintf(stderr, "\nqbcall: cancelling; press Ctrl-C again to stop waiting\n");
-        } else if (signal == SIGINT) {
-            progress.Finish(false);
-            channel.AbandonArea();
-            std::fprintf(stderr, "\nqbcall: stopped waiting for the reply\n");
-            std::fflush(stdout);
-            _exit(kExitGaveUp);
-        }
-        progress.Update(channel.ReadProgress());
-    }
-    worker.join();
+    CallOutcome outcome =
+        CallWatched(channel, progress, command, options.args, areaSize, {SIGINT}, [&](int signal) {
+            if (signal == SIGINT && ++interrupts == 1 && channel.WriteCancelMarker()) {
+                std::fprintf(stderr, "\nqbcall: cancelling; press Ctrl-C again to stop waiting\n");
+            } else if (signal == SIGINT) {
+                progress.Finish(false);
+                channel.AbandonArea();
+                std::fprintf(stderr, "\nqbcall: stopped waiting for the reply\n");
+                std::fflush(stdout);
+                _exit(kExitGaveUp);
+            }
+        });
     progress.Finish(outcome.status == CallOutcome::Status::Ok ||
                     outcome.status == CallOutcome::Status::Ng);
-    // Collect a wake-up that may still be pending, then restore the mask.
-    timespec none{0, 0};
-    while (sigtimedwait(&signals, nullptr, &none) == SIGUSR1) {
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return outcome;
 }
 
