@@ -76,9 +76,10 @@ const Host& HostTables() {
         auto support = qbapi::getTable<qbapi::AcroSupportTable>(core);
         auto model = qbapi::getTable<qbapi::PDModelTable>(core);
         auto cos = qbapi::getTable<qbapi::CosTable>(core);
-        if (!support || !model || !cos)
+        auto draw = qbapi::getTable<qbapi::PDModelDrawTable>(core);
+        if (!support || !model || !cos || !draw)
             throw std::runtime_error("host tables missing");
-        return Host{core, *support, *model, *cos};
+        return Host{core, *support, *model, *cos, *draw};
     }();
     return host;
 }

@@ -1,6 +1,7 @@
 // Helpers for host tests: a scratch folder, PDFs made with qpdf, and the host's tables.
 #pragma once
 
+#include "pdfhost/api/page_draw.h"
 #include "pdfhost/api/plugin_api.h"
 #include "scratch_files.h"
 
@@ -38,6 +39,7 @@ struct Host {
     const qbapi::AcroSupportTable& support;
     const qbapi::PDModelTable& model;
     const qbapi::CosTable& cos;
+    const qbapi::PDModelDrawTable& draw;
 };
 const Host& HostTables();
 

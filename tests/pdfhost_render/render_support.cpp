@@ -110,33 +110,6 @@ Picture Target::picture() const {
     return p;
 }
 
-const Host& HostTables() {
-    static const Host host = [] {
-        qbhost::RegisterHostTables();
-        const qbapi::CoreTable& core = qbhost::CoreTableInstance();
-        auto support = qbapi::getTable<qbapi::AcroSupportTable>(core);
-        auto model = qbapi::getTable<qbapi::PDModelTable>(core);
-        auto draw = qbapi::getTable<qbapi::PDModelDrawTable>(core);
-        if (!support || !model || !draw)
-            throw std::runtime_error("host tables missing");
-        return Host{core, *support, *model, *draw};
-    }();
-    return host;
-}
-
-qbapi::PDDoc Open(const std::string& path) {
-    const Host& h = HostTables();
-    qbapi::ASPathName name = h.support.pathFromPlatformPath(nullptr, path.c_str());
-    try {
-        qbapi::PDDoc doc = h.model.docOpen(name, nullptr, nullptr, true);
-        h.support.pathRelease(nullptr, name);
-        return doc;
-    } catch (...) {
-        h.support.pathRelease(nullptr, name);
-        throw;
-    }
-}
-
 int WorstNeighbourDifference(const Picture& a, const Picture& b, int radius) {
     int worst = 0;
     for (int y = 0; y < a.height; ++y) {

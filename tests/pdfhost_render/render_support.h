@@ -1,6 +1,7 @@
 // Helpers for the page drawing tests: PDFs made with qpdf, surfaces, mutool draw references.
 #pragma once
 
+#include "fixtures.h"
 #include "pdfhost/api/page_draw.h"
 #include "pdfhost/api/plugin_api.h"
 #include "platform/device_context.h"
@@ -43,15 +44,10 @@ struct Target {
     HBITMAP previous = nullptr;
 };
 
-// The host's tables with page drawing, registered once.
-struct Host {
-    const qbapi::CoreTable& core;
-    const qbapi::AcroSupportTable& support;
-    const qbapi::PDModelTable& model;
-    const qbapi::PDModelDrawTable& draw;
-};
-const Host& HostTables();
-qbapi::PDDoc Open(const std::string& path);
+// The host's tables (page drawing among them) and opening through them.
+using qbtest::Host;
+using qbtest::HostTables;
+using qbtest::Open;
 
 // Largest per-channel difference between a pixel of `a` and the closest pixel of `b` within
 // `radius` pixels, over all pixels of `a`.
