@@ -4,20 +4,13 @@
 #include <gtest/gtest.h>
 
 using qbe2e::HostSession;
+using qbkit::Count;
 using qbkit::MakePdf;
 
 namespace {
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
-}
-
-std::size_t Count(const std::string& text, const std::string& needle) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos;
-         at = text.find(needle, at + 1))
-        ++n;
-    return n;
 }
 
 class E2eInfo : public ::testing::Test {

@@ -6,20 +6,13 @@
 #include <algorithm>
 
 using namespace qbtest;
+using qbkit::Count;
 using qbkit::MakePdf;
 
 namespace {
 
 bool AllZero(const std::vector<char>& block, std::size_t from, std::size_t to) {
     return std::all_of(block.begin() + from, block.begin() + to, [](char c) { return c == 0; });
-}
-
-std::size_t Count(const std::string& haystack, const std::string& needle) {
-    std::size_t n = 0;
-    for (std::size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
 }
 
 class InfoCommands : public PluginCommands {

@@ -28,14 +28,6 @@ constexpr const char* kOurItems = "      item KORV:Korv_About \"Korv Plugins...\
                                   "          item KORV:Farcast_About "
                                   "\"Quillboard - Plugin Function Call...\"\n";
 
-std::size_t Count(const std::string& text, const std::string& needle) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos;
-         at = text.find(needle, at + 1))
-        ++n;
-    return n;
-}
-
 class PluginLifecycle : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -201,7 +193,7 @@ TEST_F(PluginLifecycle, AnotherMakerPluginsMenuGetsOnlyOurItem) {
     PluginLoader loader(nullptr);
     ASSERT_TRUE(loader.loadFolder(plugins).at(0).loaded);
     std::string menus = Viewer().describeMenus();
-    EXPECT_EQ(Count(menus, "item KORV:Korv_About"), 1u) << menus;
+    EXPECT_EQ(qbkit::Count(menus, "item KORV:Korv_About"), 1u) << menus;
     EXPECT_NE(menus.find("          item KORV:Other_About \"Other...\"\n"
                          "          item KORV:Farcast_About"),
               std::string::npos)

@@ -46,6 +46,14 @@ std::string Utf16BeText(const std::string& utf8) {
     return QUtil::utf8_to_utf16(utf8);
 }
 
+std::size_t Count(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          int timeoutSeconds) {
     ProcessResult result;

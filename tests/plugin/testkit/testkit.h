@@ -5,6 +5,7 @@
 
 #include "scratch_files.h"
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ using InfoEntries = std::map<std::string, std::string>;
 void MakePdf(const std::string& path, int pages, const InfoEntries& info = {});
 // UTF-16BE with a byte-order mark, from UTF-8 text.
 std::string Utf16BeText(const std::string& utf8);
+// How many times `needle` stands in `text`, overlapping ones counted.
+std::size_t Count(const std::string& text, const std::string& needle);
 
 using qbtestsupport::ReadFile;
 using qbtestsupport::WriteFile;
