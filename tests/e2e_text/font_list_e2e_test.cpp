@@ -3,19 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using qbe2e::HostSession;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 bool HasLine(const std::string& text, const std::string& name) {
     return text.find("\r\n" + name + "\r\n") != std::string::npos;
@@ -29,7 +19,7 @@ TEST(FontListE2E, EnglishHostListsFontNames) {
     std::string out = host.file("fonts.txt");
     qbkit::ProcessResult r = host.Call({"fonts", out});
     ASSERT_EQ(r.status, 0) << r.err << r.out;
-    std::string list = Slurp(out);
+    std::string list = qbkit::ReadFile(out);
     EXPECT_EQ(list.rfind(kStandardHead, 0), 0u);
     EXPECT_TRUE(HasLine(list, "Times-BoldItalic"));
     if (HasLine(list, "LiberationSans")) {
@@ -56,7 +46,7 @@ TEST(FontListE2E, JapaneseHostsListLocalizedNamesInTheirCodePage) {
         std::string out = host.file("fonts.txt");
         qbkit::ProcessResult r = host.Call({"fonts", out});
         ASSERT_EQ(r.status, 0) << c.locale << r.err << r.out;
-        std::string list = Slurp(out);
+        std::string list = qbkit::ReadFile(out);
         EXPECT_EQ(list.rfind(kStandardHead, 0), 0u) << c.locale;
         if (list.find("IPA") == std::string::npos)
             GTEST_SKIP() << "IPA fonts are not installed";
@@ -65,7 +55,7 @@ TEST(FontListE2E, JapaneseHostsListLocalizedNamesInTheirCodePage) {
         // The second call answers from the list already built: the same bytes.
         std::string again = host.file("again.txt");
         ASSERT_EQ(host.Call({"fonts", again}).status, 0);
-        EXPECT_EQ(Slurp(again), list) << c.locale;
+        EXPECT_EQ(qbkit::ReadFile(again), list) << c.locale;
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "images/image_xobject.h"
+#include "scratch_files.h"
 
 #include <qpdf/QPDF.hh>
 
@@ -12,17 +13,7 @@
 
 namespace qbtest {
 
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using ScratchDir = qbtestsupport::TempDir;
 
 // A reader over bytes that hands them out in pieces of at most chunk bytes.
 qbhost::images::ReadBytes ReaderOver(const std::string& bytes, std::size_t chunk = 1000);
