@@ -45,6 +45,15 @@ struct MatrixCase {
     ASFixedMatrix expected;
 };
 
+void ExpectMatrix(const ASFixedMatrix& m, const MatrixCase& c) {
+    EXPECT_EQ(m.a, c.expected.a) << c.rotate;
+    EXPECT_EQ(m.b, c.expected.b) << c.rotate;
+    EXPECT_EQ(m.c, c.expected.c) << c.rotate;
+    EXPECT_EQ(m.d, c.expected.d) << c.rotate;
+    EXPECT_EQ(m.h, c.expected.h) << c.rotate;
+    EXPECT_EQ(m.v, c.expected.v) << c.rotate;
+}
+
 TEST(PageMatrix, PercentFormForEveryRotation) {
     // Crop box 612 x 792 at the origin, scale 100: s = 65500, sR = 40108000, sT = 51904500.
     const ASFixedRect box{0, 792 << 16, 612 << 16, 0};
@@ -55,13 +64,7 @@ TEST(PageMatrix, PercentFormForEveryRotation) {
         {270, {0, -65500, -65500, 0, 51904500, 40108000}},
     };
     for (const MatrixCase& c : cases) {
-        ASFixedMatrix m = qbsupport::PageMatrixPercent(box, c.rotate, 100);
-        EXPECT_EQ(m.a, c.expected.a) << c.rotate;
-        EXPECT_EQ(m.b, c.expected.b) << c.rotate;
-        EXPECT_EQ(m.c, c.expected.c) << c.rotate;
-        EXPECT_EQ(m.d, c.expected.d) << c.rotate;
-        EXPECT_EQ(m.h, c.expected.h) << c.rotate;
-        EXPECT_EQ(m.v, c.expected.v) << c.rotate;
+        ExpectMatrix(qbsupport::PageMatrixPercent(box, c.rotate, 100), c);
     }
 }
 
@@ -77,13 +80,7 @@ TEST(PageMatrix, ZoomFormForEveryRotation) {
         {270, {0, -s, -s, 0, T, R}},
     };
     for (const MatrixCase& c : cases) {
-        ASFixedMatrix m = qbsupport::PageMatrixZoom(box, c.rotate, 0.5);
-        EXPECT_EQ(m.a, c.expected.a) << c.rotate;
-        EXPECT_EQ(m.b, c.expected.b) << c.rotate;
-        EXPECT_EQ(m.c, c.expected.c) << c.rotate;
-        EXPECT_EQ(m.d, c.expected.d) << c.rotate;
-        EXPECT_EQ(m.h, c.expected.h) << c.rotate;
-        EXPECT_EQ(m.v, c.expected.v) << c.rotate;
+        ExpectMatrix(qbsupport::PageMatrixZoom(box, c.rotate, 0.5), c);
     }
 }
 
