@@ -46,6 +46,20 @@ int32_t bottomUpSourceY(int32_t dibHeight, int32_t height, int32_t srcY) {
     return static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
 }
 
+// Runs draw on the locked DIB and answers 1; 0 when the handle, the context or the block cannot
+// be drawn from. Nothing thrown leaves the export.
+template <class Draw> int32_t drawLocked(HGLOBAL dib, HDC dc, Draw&& draw) {
+    return plexi::TrapExport<int32_t>(0, [&]() -> int32_t {
+        if (!dib || !dc)
+            return 0;
+        DrawnDib source(dib);
+        if (!source)
+            return 0;
+        draw(source);
+        return 1;
+    });
+}
+
 } // namespace
 
 extern "C" HGLOBAL DIBFree(HGLOBAL dib) {
@@ -54,12 +68,7 @@ extern "C" HGLOBAL DIBFree(HGLOBAL dib) {
 
 extern "C" int32_t DIBDraw(HGLOBAL dib, HDC dc, int32_t x, int32_t y, int32_t width, int32_t height,
                            int32_t srcX, int32_t srcY) {
-    return plexi::TrapExport<int32_t>(0, [&]() -> int32_t {
-        if (!dib || !dc)
-            return 0;
-        DrawnDib source(dib);
-        if (!source)
-            return 0;
+    return drawLocked(dib, dc, [&](DrawnDib& source) {
         qb::RealizePalette(dc);
         source.ownSizeFor(width, height);
         const qb::BITMAPINFOHEADER* header = source.header();
@@ -68,23 +77,16 @@ extern "C" int32_t DIBDraw(HGLOBAL dib, HDC dc, int32_t x, int32_t y, int32_t wi
                               srcX, bottomUpSourceY(header->biHeight, height, srcY), 0,
                               static_cast<unsigned>(header->biHeight), source.rows(), header,
                               qb::DIB_RGB_COLORS);
-        return 1;
     });
 }
 
 extern "C" int32_t DIBStretchDraw(HGLOBAL dib, HDC dc, int32_t srcX, int32_t srcY, int32_t srcWidth,
                                   int32_t srcHeight, int32_t destX, int32_t destY,
                                   int32_t destWidth, int32_t destHeight) {
-    return plexi::TrapExport<int32_t>(0, [&]() -> int32_t {
-        if (!dib || !dc)
-            return 0;
-        DrawnDib source(dib);
-        if (!source)
-            return 0;
+    return drawLocked(dib, dc, [&](DrawnDib& source) {
         source.ownSizeFor(srcWidth, srcHeight);
         qb::SetStretchBltMode(dc, qb::HALFTONE);
         qb::StretchDIBits(dc, destX, destY, destWidth, destHeight, srcX, srcY, srcWidth, srcHeight,
                           source.rows(), source.header(), qb::DIB_RGB_COLORS, qb::SRCCOPY);
-        return 1;
     });
 }
