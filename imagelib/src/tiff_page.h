@@ -39,6 +39,12 @@ struct DibView {
 };
 DibView ViewDib(uint8_t* lockedDib);
 
+// The page's resolution in the DIB header, in pels per metre (0 when the page has none).
+void SetDibResolution(const TiffPageInfo& page, const DibView& dib);
+
+// A grey ramp of 2^bits entries, white first for white-is-zero pages.
+void FillGreyLevels(unsigned bits, bool whiteIsZero, const DibView& dib);
+
 // Progress after the rows up to `rowsDone` of `height`, with the library's historic off-by-one
 // (the value may pass base + span slightly on the last strip).
 uint32_t RowProgressValue(const PlexiProgress* record, uint32_t rowsDone, uint32_t height);

@@ -1,6 +1,7 @@
 #include "tiff_page.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace plexi {
 
@@ -28,6 +29,32 @@ DibView ViewDib(uint8_t* lockedDib) {
     size_t tableBytes = header->biBitCount <= 8 ? 4u << header->biBitCount : 0;
     return DibView{header, colours, lockedDib + sizeof(qb::BITMAPINFOHEADER) + tableBytes,
                    qb::DibRowStride(header->biWidth, header->biBitCount)};
+}
+
+namespace {
+
+int32_t pelsPerMetre(float dotsPerInch) {
+    double value = static_cast<double>(dotsPerInch) * 39.36 + 0.1;
+    if (!(value > 0))
+        return 0;
+    return value >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+} // namespace
+
+void SetDibResolution(const TiffPageInfo& page, const DibView& dib) {
+    dib.header->biXPelsPerMeter = pelsPerMetre(page.xResolution);
+    dib.header->biYPelsPerMeter = pelsPerMetre(page.yResolution);
+}
+
+void FillGreyLevels(unsigned bits, bool whiteIsZero, const DibView& dib) {
+    unsigned entries = 1u << bits;
+    unsigned step = 255 / (entries - 1);
+    for (unsigned i = 0; i < entries; ++i) {
+        auto level = static_cast<uint8_t>(whiteIsZero ? 255 - step * i : step * i);
+        dib.colours[i] = qb::RGBQUAD{level, level, level, 0};
+    }
+    dib.header->biClrUsed = entries;
 }
 
 uint32_t RowProgressValue(const PlexiProgress* record, uint32_t rowsDone, uint32_t height) {

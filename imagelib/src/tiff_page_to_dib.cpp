@@ -40,13 +40,6 @@ Layout chooseLayout(TIFF* tiff, TiffPageInfo& page) {
     return page.photometric == PHOTOMETRIC_RGB ? Layout::Direct : Layout::Convert;
 }
 
-int32_t pelsPerMetre(float dotsPerInch) {
-    double value = static_cast<double>(dotsPerInch) * 39.36 + 0.1;
-    if (!(value > 0))
-        return 0;
-    return value >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-}
-
 uint8_t mapEntry(uint16_t value, bool sixteenBit) {
     return static_cast<uint8_t>(sixteenBit ? value * 255u / 65535u : value & 0xff);
 }
@@ -64,16 +57,6 @@ bool fillPalette(TIFF* tiff, unsigned bits, const DibView& dib) {
                                      mapEntry(red[i], sixteenBit), 0};
     dib.header->biClrUsed = entries;
     return true;
-}
-
-void fillGreyLevels(unsigned bits, bool whiteIsZero, const DibView& dib) {
-    unsigned entries = 1u << bits;
-    unsigned step = 255 / (entries - 1);
-    for (unsigned i = 0; i < entries; ++i) {
-        auto level = static_cast<uint8_t>(whiteIsZero ? 255 - step * i : step * i);
-        dib.colours[i] = qb::RGBQUAD{level, level, level, 0};
-    }
-    dib.header->biClrUsed = entries;
 }
 
 bool littleEndian() {
@@ -203,7 +186,7 @@ HGLOBAL decodeDirect(TIFF* tiff, const TiffPageInfo& page, Layout layout, PlexiP
         if (!fillPalette(tiff, page.bitsPerSample, view))
             return nullptr;
     } else if (isGrey(page.photometric)) {
-        fillGreyLevels(dibBits, page.photometric == PHOTOMETRIC_MINISWHITE, view);
+        FillGreyLevels(dibBits, page.photometric == PHOTOMETRIC_MINISWHITE, view);
     }
     if (!copyStrips(tiff, page, layout, static_cast<size_t>(rowBytes), view, progress))
         return nullptr;
@@ -226,8 +209,7 @@ HGLOBAL TiffPageToDib(TIFF* tiff, PlexiProgress* progress) {
     // Both paths keep the page's resolution, so a converted page keeps its size on paper.
     qb::GlobalLockGuard lock(dib.get());
     DibView view = ViewDib(lock.bytes());
-    view.header->biXPelsPerMeter = pelsPerMetre(page.xResolution);
-    view.header->biYPelsPerMeter = pelsPerMetre(page.yResolution);
+    SetDibResolution(page, view);
     return dib.release();
 }
 
