@@ -2,10 +2,16 @@
 // reused buffer (stays in cache), and every strip read into a fresh page-sized buffer (what a
 // caller that keeps the decoded page pays). What the DIB adds on top of decoding. Pages: an A4 300
 // dpi G4 page (2480x3508) and the same size in 24-bit colour, uncompressed and LZW.
+// The goal (load within 1.3x of the bare decode) is judged against the page baseline: the loader
+// returns the whole page, so the fair bare decode is one that keeps the page too. The table
+// printed at the end gives both ratios.
 #include "plexi.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <map>
 #include <memory>
 #include <string>
 #include <tiffio.h>
@@ -155,6 +161,75 @@ BENCHMARK(BM_PlexiLoadDIB)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_BareLibtiffDecode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibtiffDecodeToPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The console output, then the load against both baselines per page: CPU times, the median of
+// the repetitions when there are several.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (median || single)
+                times_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::ostream& out = GetOutputStream();
+        out << "\nLoad against the bare decode (CPU ms). Goal: load / page <= 1.3\n"
+            << std::left << std::setw(22) << "file" << std::right << std::setw(9) << "load"
+            << std::setw(9) << "page" << std::setw(14) << "load / page" << std::setw(9) << "cache"
+            << std::setw(15) << "load / cache"
+            << "\n";
+        const char* names[] = {"G4 bilevel", "24-bit uncompressed", "24-bit LZW"};
+        for (int page = 0; page < 3; ++page) {
+            std::string arg = std::to_string(page);
+            double load = find("BM_PlexiLoadDIB", arg),
+                   keep = find("BM_BareLibtiffDecodeToPage", arg),
+                   cache = find("BM_BareLibtiffDecode", arg);
+            if (load <= 0 || keep <= 0 || cache <= 0)
+                continue; // filtered out or failed
+            out << std::left << std::setw(22) << names[page] << std::right << std::fixed
+                << std::setprecision(2) << std::setw(9) << load << std::setw(9) << keep
+                << std::setw(13) << load / keep << "x" << std::setw(9) << cache << std::setw(14)
+                << load / cache << "x\n";
+        }
+    }
+
+private:
+    double find(const std::string& function, const std::string& arg) const {
+        auto byFunction = times_.find(function);
+        if (byFunction == times_.end())
+            return 0;
+        auto byArg = byFunction->second.find(arg);
+        return byArg == byFunction->second.end() ? 0 : byArg->second;
+    }
+
+    std::map<std::string, std::map<std::string, double>> times_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Other output formats keep the library's own reporter.
+    bool console = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0)
+            console = std::strcmp(argv[i] + 19, "console") == 0;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    if (console)
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

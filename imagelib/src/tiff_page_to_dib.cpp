@@ -2,6 +2,7 @@
 // (grey or palette) and 8-bit RGB, plus 16-bit grey reduced to 8 bits. Everything else goes
 // through the converting path in tiff_rgba_page.cpp.
 #include "page_loading.h"
+#include "stored_strips.h"
 #include "tiff_page.h"
 
 #include <algorithm>
@@ -130,41 +131,99 @@ void flipRgbStrip(uint8_t* block, uint32_t rows, size_t rowBytes, uint8_t* spare
     }
 }
 
-// Reads the page strip by strip into the DIB rows, bottom-up.
-bool copyStrips(TIFF* tiff, const TiffPageInfo& page, Layout layout, size_t rowBytes,
-                const DibView& dib, PlexiProgress* progress) {
-    bool rgb = page.samplesPerPixel == 3;
-    bool inPlace = rgb && layout == Layout::Direct && dib.stride == rowBytes;
-    // In place the buffer is the spare row of the flip; otherwise it holds a strip.
-    size_t bufferBytes = inPlace ? rowBytes : static_cast<size_t>(page.rowsPerStrip) * rowBytes;
-    qb::GlobalHandle buffer(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bufferBytes));
-    if (!buffer)
-        return false;
-    qb::GlobalLockGuard lock(buffer.get());
-    uint8_t* spare = lock.bytes();
-    size_t dibRowBytes = layout == Layout::Grey16 ? rowBytes / 2 : rowBytes;
-    for (uint32_t first = 0; first < page.height; first += page.rowsPerStrip) {
-        uint32_t rows = std::min(page.rowsPerStrip, page.height - first);
+// The strip buffer, made on first use: a page read from the stored strips needs none.
+class StripBuffer {
+public:
+    explicit StripBuffer(size_t bytes) : bytes_(bytes) {}
+    StripBuffer(const StripBuffer&) = delete;
+    StripBuffer& operator=(const StripBuffer&) = delete;
+    ~StripBuffer() {
+        if (data_)
+            GlobalUnlock(handle_.get());
+    }
+    uint8_t* get() {
+        if (!data_) {
+            handle_.reset(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes_));
+            data_ = handle_ ? static_cast<uint8_t*>(GlobalLock(handle_.get())) : nullptr;
+        }
+        return data_;
+    }
+
+private:
+    size_t bytes_;
+    qb::GlobalHandle handle_;
+    uint8_t* data_ = nullptr;
+};
+
+// Rows of an uncompressed RGB strip taken from the file's bytes straight into their DIB rows in
+// one pass, turned to BGR on the way.
+void copyStoredRgbRows(const uint8_t* strip, uint32_t first, uint32_t rows, size_t rowBytes,
+                       const DibView& dib) {
+    for (uint32_t i = 0; i < rows; ++i) {
+        uint8_t* target = dib.row(first + i);
+        swapRedBlue(strip + i * rowBytes, target, rowBytes / 3);
+        std::memset(target + rowBytes, 0, dib.stride - rowBytes);
+    }
+}
+
+// Reads a strip through libtiff's decoder into the DIB rows first .. first + rows - 1.
+struct DecodedStrips {
+    TIFF* tiff;
+    Layout layout;
+    size_t rowBytes;
+    const DibView& dib;
+    bool rgb;
+    bool inPlace; // RGB rows without padding: read straight into the DIB, then flipped
+    StripBuffer buffer;
+
+    bool read(uint32_t index, uint32_t first, uint32_t rows) {
+        uint8_t* spare = buffer.get();
+        if (!spare)
+            return false;
         tmsize_t wanted = static_cast<tmsize_t>(rows * rowBytes);
         // In place, the strip's rows are the DIB rows first .. first + rows - 1, lowest last.
         uint8_t* strip = inPlace ? dib.row(first + rows - 1) : spare;
-        tmsize_t got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, first, 0), strip, wanted);
+        tmsize_t got = TIFFReadEncodedStrip(tiff, index, strip, wanted);
         if (got < 0)
             return false;
         if (got < wanted) // a short strip leaves nothing of the previous one behind
             std::memset(strip + got, 0, static_cast<size_t>(wanted - got));
-        if (inPlace)
+        if (inPlace) {
             flipRgbStrip(strip, rows, rowBytes, spare);
+            return true;
+        }
+        size_t dibRowBytes = layout == Layout::Grey16 ? rowBytes / 2 : rowBytes;
         for (uint32_t i = 0; i < rows; ++i) {
-            if (!inPlace) {
-                uint8_t* target = dib.row(first + i);
-                copyRow(strip + i * rowBytes, target, rowBytes, layout, rgb);
-                std::memset(target + dibRowBytes, 0, dib.stride - dibRowBytes);
-            }
+            uint8_t* target = dib.row(first + i);
+            copyRow(strip + i * rowBytes, target, rowBytes, layout, rgb);
+            std::memset(target + dibRowBytes, 0, dib.stride - dibRowBytes);
+        }
+        return true;
+    }
+};
+
+// Reads the page strip by strip into the DIB rows, bottom-up. Uncompressed RGB strips come from
+// the file's bytes where they are whole; the rest, damaged strips included, through libtiff.
+bool copyStrips(TIFF* tiff, const TiffPageInfo& page, Layout layout, size_t rowBytes,
+                const DibView& dib, PlexiProgress* progress) {
+    bool rgb = page.samplesPerPixel == 3;
+    StoredStrips stored =
+        rgb && layout == Layout::Direct ? StoredStrips::Map(tiff) : StoredStrips();
+    bool inPlace = rgb && layout == Layout::Direct && dib.stride == rowBytes;
+    // In place the buffer is the spare row of the flip; otherwise it holds a strip.
+    size_t bufferBytes = inPlace ? rowBytes : static_cast<size_t>(page.rowsPerStrip) * rowBytes;
+    DecodedStrips decoded{tiff, layout, rowBytes, dib, rgb, inPlace, StripBuffer(bufferBytes)};
+    for (uint32_t first = 0; first < page.height; first += page.rowsPerStrip) {
+        uint32_t rows = std::min(page.rowsPerStrip, page.height - first);
+        uint32_t index = TIFFComputeStrip(tiff, first, 0);
+        if (const uint8_t* source = stored.strip(index, rows * rowBytes))
+            copyStoredRgbRows(source, first, rows, rowBytes, dib);
+        else if (!decoded.read(index, first, rows))
+            return false;
+        for (uint32_t i = 0; i < rows; ++i)
             if (progress &&
                 !ReportProgress(progress, RowProgressValue(progress, first + rows, page.height)))
                 return false;
-        }
     }
     return true;
 }
