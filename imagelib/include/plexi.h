@@ -75,6 +75,15 @@ PLEXI_API int32_t Plexi_GetBPS(const char* tiffPath, int32_t page);
 /* Ordinal 620: one TIFF page copied into a new TIFF file; 1 when written, else 0. */
 PLEXI_API int32_t Plexi_SaveTIFF(const char* sourcePath, int32_t page, const char* newPath);
 
+/* biCompression of a Plexi_LoadG4Data block: Group 4 (T.6) coded rows follow the colour table. */
+#define PLEXI_BI_GROUP4 0x34474343u /* "CCG4" */
+/* No ordinal. A page stored as one plain Group 4 strip, without decoding it: a movable block of
+ * a BITMAPINFOHEADER (1 bit, biCompression PLEXI_BI_GROUP4, biSizeImage = coded bytes, the
+ * page's resolution), the two-entry colour table Plexi_LoadDIB gives the page, then the strip's
+ * bytes as stored. Null when the page is laid out otherwise (load its DIB instead), on a read
+ * error or on cancel. Progress as Plexi_LoadDIB reports it for the page. */
+PLEXI_API HGLOBAL Plexi_LoadG4Data(const char* tiffPath, int32_t page, PlexiProgress* progress);
+
 #ifdef __cplusplus
 }
 #endif

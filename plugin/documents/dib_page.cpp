@@ -1,5 +1,7 @@
 #include "documents/dib_page.h"
 
+#include "plexi.h"
+
 #include <cstring>
 
 namespace qbsupport {
@@ -35,15 +37,37 @@ bool ReadDibPage(void* block, std::size_t size, DibPage& page) {
     return true;
 }
 
+bool ReadG4Page(const void* block, std::size_t size, G4Page& page) {
+    constexpr std::size_t prefix = sizeof(qb::BITMAPINFOHEADER) + 2 * sizeof(qb::RGBQUAD);
+    if (block == nullptr || size < prefix)
+        return false;
+    auto* header = static_cast<const qb::BITMAPINFOHEADER*>(block);
+    if (header->biSize != sizeof(qb::BITMAPINFOHEADER) ||
+        header->biCompression != PLEXI_BI_GROUP4 || header->biBitCount != 1 ||
+        header->biWidth <= 0 || header->biHeight <= 0 || header->biClrUsed != 2 ||
+        header->biSizeImage == 0 || header->biSizeImage > size - prefix)
+        return false;
+    auto* bytes = static_cast<const uint8_t*>(block);
+    auto* colours = reinterpret_cast<const qb::RGBQUAD*>(bytes + sizeof(qb::BITMAPINFOHEADER));
+    page.header = header;
+    page.blackIs1 = FirstColourIsBlack(colours, 2);
+    page.data = bytes + prefix;
+    page.length = header->biSizeImage;
+    return true;
+}
+
+bool FirstColourIsBlack(const qb::RGBQUAD* colours, uint32_t count) {
+    if (count == 0)
+        return true;
+    const qb::RGBQUAD& first = colours[0];
+    return first.rgbBlue == 0 && first.rgbGreen == 0 && first.rgbRed == 0 && first.rgbReserved == 0;
+}
+
 RowTransform ChooseTransform(const DibPage& page) {
     if (page.bitCount == 24)
         return RowTransform::SwapRedBlue;
-    if (page.bitCount == 1 && page.colourCount > 0) {
-        const qb::RGBQUAD& first = page.colours[0];
-        if (first.rgbBlue != 0 || first.rgbGreen != 0 || first.rgbRed != 0 ||
-            first.rgbReserved != 0)
-            return RowTransform::Invert;
-    }
+    if (page.bitCount == 1 && !FirstColourIsBlack(page.colours, page.colourCount))
+        return RowTransform::Invert;
     return RowTransform::None;
 }
 

@@ -1,5 +1,6 @@
-// A page as the image library hands it over (a packed bottom-up DIB in a locked block), and
-// the in-place work that turns it into top-first packed rows for an image element.
+// A page as the image library hands it over (a packed bottom-up DIB in a locked block, or a
+// Group 4 page's coded data), and the in-place work that turns a DIB into top-first packed rows
+// for an image element.
 #pragma once
 
 #include "platform/dib.h"
@@ -29,6 +30,22 @@ struct DibPage {
 // Checks that `block` (`size` bytes) holds a whole 1, 4, 8 or 24-bit uncompressed DIB and
 // describes it; false for anything else.
 bool ReadDibPage(void* block, std::size_t size, DibPage& page);
+
+// A page's Group 4 data in a locked block from the image library: a 1-bit header with
+// biCompression PLEXI_BI_GROUP4, two colours, then biSizeImage coded bytes, rows top first.
+struct G4Page {
+    const qb::BITMAPINFOHEADER* header = nullptr;
+    bool blackIs1 = false; // colour 0 is black: decoded, coded black runs must be 1 bits
+    const uint8_t* data = nullptr;
+    std::size_t length = 0;
+};
+
+// Checks that `block` (`size` bytes) holds such a page whole and describes it; false otherwise.
+bool ReadG4Page(const void* block, std::size_t size, G4Page& page);
+
+// Colour 0 of a 1-bit page is black (all four bytes zero): bits are shown as DeviceGray shows
+// them. A page without a table counts as black first.
+bool FirstColourIsBlack(const qb::RGBQUAD* colours, uint32_t count);
 
 enum class RowTransform { None, SwapRedBlue, Invert };
 

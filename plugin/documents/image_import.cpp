@@ -45,6 +45,20 @@ void setCreatorAndProducer(PDDoc doc) {
                              static_cast<ASInt32>(producer.size()));
 }
 
+// A Group 4 page goes in with its coded data as stored; any other page, or one the library
+// cannot hand over that way, through its DIB.
+bool importPage(PDDoc doc, const char* imagePath, int32_t i) {
+    PlexiProgress progress{sizeof(PlexiProgress),    1, &ImportLoadProgress,
+                           static_cast<uint32_t>(i), 0, 0};
+    qb::GlobalHandle g4(ImageLoadG4Data(imagePath, i, &progress));
+    if (g4)
+        return AddG4ImagePage(doc, g4.get(), i) != 0;
+    if (IsCallCancelled())
+        return false;
+    qb::GlobalHandle dib(ImageLoadDib(imagePath, i, &progress));
+    return dib && AddImagePage(doc, dib.get(), i) != 0;
+}
+
 // Every page of the image into doc; false at the first page that fails or a cancel.
 bool importPages(PDDoc doc, const char* imagePath, int32_t pages) {
     SetImportPageCount(pages);
@@ -52,10 +66,7 @@ bool importPages(PDDoc doc, const char* imagePath, int32_t pages) {
     for (int32_t i = 0; i < pages; ++i) {
         if (IsCallCancelled())
             return false;
-        PlexiProgress progress{sizeof(PlexiProgress),    1, &ImportLoadProgress,
-                               static_cast<uint32_t>(i), 0, 0};
-        qb::GlobalHandle dib(ImageLoadDib(imagePath, i, &progress));
-        if (!dib || AddImagePage(doc, dib.get(), i) == 0)
+        if (!importPage(doc, imagePath, i))
             return false;
     }
     return true;

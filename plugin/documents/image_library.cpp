@@ -15,6 +15,7 @@ using LoadDibProc = HGLOBAL (*)(const char*, int32_t, PlexiProgress*);
 using SaveBmpProc = int32_t (*)(const char*, int32_t, const char*);
 using CombineProc = int32_t (*)(const char*, const char* const*, PlexiProgress*);
 using ConvertEpsonProc = int32_t (*)(const char*, const char*, PlexiProgress*);
+using LoadG4Proc = HGLOBAL (*)(const char*, int32_t, PlexiProgress*);
 
 // Process-wide, as the library is bound for one import at a time on the host's UI thread.
 struct Binding {
@@ -24,6 +25,7 @@ struct Binding {
     SaveBmpProc saveBmp = nullptr;
     CombineProc combine = nullptr;
     ConvertEpsonProc convertEpson = nullptr;
+    LoadG4Proc loadG4 = nullptr; // our own addition: by name only, absent in older libraries
 };
 Binding gBinding;
 
@@ -57,6 +59,7 @@ int LoadImageLibrary(const char* libraryPath) {
     b.saveBmp = resolve<SaveBmpProc>(*module, "Plexi_SaveBMP", 103);
     b.combine = resolve<CombineProc>(*module, "Plexi_CombineMultiImages", 110);
     b.convertEpson = resolve<ConvertEpsonProc>(*module, "Plexi_ConvertFromEpsonScan", 201);
+    b.loadG4 = module->SymbolAs<LoadG4Proc>("Plexi_LoadG4Data");
     b.module = std::move(module);
     gBinding = std::move(b);
     return 1;
@@ -77,6 +80,10 @@ int32_t ImagePageCount(const char* imagePath) {
 
 HGLOBAL ImageLoadDib(const char* imagePath, int32_t page, PlexiProgress* progress) {
     return gBinding.loadDib ? gBinding.loadDib(imagePath, page, progress) : nullptr;
+}
+
+HGLOBAL ImageLoadG4Data(const char* imagePath, int32_t page, PlexiProgress* progress) {
+    return gBinding.loadG4 ? gBinding.loadG4(imagePath, page, progress) : nullptr;
 }
 
 } // namespace qbsupport

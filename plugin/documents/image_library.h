@@ -1,4 +1,5 @@
-// The image library, bound at run time for one import: its module and five entry points.
+// The image library, bound at run time for one import: its module and five entry points, and
+// the optional Group 4 entry point.
 #pragma once
 
 #include "plexi.h"
@@ -22,5 +23,8 @@ bool ImageLibraryBound();
 // Calls through the bound entry points: 0 pages / no DIB when the entry point is missing.
 int32_t ImagePageCount(const char* imagePath);
 HGLOBAL ImageLoadDib(const char* imagePath, int32_t page, PlexiProgress* progress);
+// A page's Group 4 data as stored (see Plexi_LoadG4Data); null when the page is not plain
+// Group 4, on failure or cancel, or when the library has no such entry point.
+HGLOBAL ImageLoadG4Data(const char* imagePath, int32_t page, PlexiProgress* progress);
 
 } // namespace qbsupport

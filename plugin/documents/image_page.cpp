@@ -7,6 +7,7 @@
 #include "stamping/pde_handles.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
@@ -66,16 +67,24 @@ struct ImageEncoding {
     ASInt32 bitsPerComponent = 8;
 };
 
-void chooseEncoding(CosDoc doc, const DibPage& page, ImageEncoding& out) {
+// Group 4 in DeviceGray, with the parameters for encoding and decoding alike.
+void group4Encoding(CosDoc doc, int32_t width, bool blackIs1, ImageEncoding& out) {
+    out.filters.numFilters = 1;
+    out.bitsPerComponent = 1;
+    out.space = PdeRef(Host().editWrite->colorSpaceCreateFromName(atom("DeviceGray")));
+    CosObj params = Host().cos->newDict(doc, false, blackIs1 ? 3 : 2);
+    Host().cos->dictPut(params, atom("K"), integer(doc, -1));
+    Host().cos->dictPut(params, atom("Columns"), integer(doc, width));
+    if (blackIs1)
+        Host().cos->dictPut(params, atom("BlackIs1"), Host().cos->newBoolean(doc, false, true));
+    out.filters.entries[0] = {params, params, atom("CCITTFaxDecode")};
+}
+
+void dibEncoding(CosDoc doc, const DibPage& page, ImageEncoding& out) {
     PDEFilterSpec& filter = out.filters.entries[0];
     out.filters.numFilters = 1;
     if (page.bitCount == 1) {
-        out.bitsPerComponent = 1;
-        out.space = PdeRef(Host().editWrite->colorSpaceCreateFromName(atom("DeviceGray")));
-        CosObj params = Host().cos->newDict(doc, false, 2);
-        Host().cos->dictPut(params, atom("K"), integer(doc, -1));
-        Host().cos->dictPut(params, atom("Columns"), integer(doc, page.header->biWidth));
-        filter = {params, params, atom("CCITTFaxDecode")};
+        group4Encoding(doc, page.header->biWidth, false, out);
     } else if (page.bitCount == 8) {
         std::string lookup = IndexedLookup(page);
         PdeRef base(Host().editWrite->colorSpaceCreateFromName(atom("DeviceRGB")));
@@ -92,41 +101,78 @@ void chooseEncoding(CosDoc doc, const DibPage& page, ImageEncoding& out) {
     }
 }
 
+// The image of a page: its size in pixels, its data (packed rows top first, or data already
+// coded for the filter) and how the colour space and filter are built.
+struct PageImage {
+    const qb::BITMAPINFOHEADER* header = nullptr;
+    const uint8_t* data = nullptr;
+    std::size_t length = 0;
+    bool encoded = false;
+    std::function<void(CosDoc, ImageEncoding&)> encoding;
+};
+
 // The host steps of the page, inside the caller's guarded block.
-int32_t placeImage(PDDoc doc, PDPage pdPage, const DibPage& page, const PageSize& size,
+int32_t placeImage(PDDoc doc, PDPage pdPage, const PageImage& image, const PageSize& size,
                    int32_t pageIndex) {
     CosDoc cosDoc = Host().model->docGetCosDoc(doc);
     PageContent content(pdPage);
+    auto length = static_cast<ASInt32>(image.length);
     StreamHold stream(
-        Host().support->memoryReadStreamOpen(reinterpret_cast<const char*>(page.rows),
-                                             static_cast<ASInt32>(page.rowLength * page.height)));
+        Host().support->memoryReadStreamOpen(reinterpret_cast<const char*>(image.data), length));
     ReportPageStep(pageIndex, 4675);
 
     ImageEncoding encoding;
-    chooseEncoding(cosDoc, page, encoding);
+    image.encoding(cosDoc, encoding);
     ReportPageStep(pageIndex, 5100);
     if (IsCallCancelled())
         return 0;
 
     PDEImageAttrs attrs{};
     attrs.flags = kPDEImageExternal;
-    attrs.width = page.header->biWidth;
-    attrs.height = page.header->biHeight;
+    attrs.width = image.header->biWidth;
+    attrs.height = image.header->biHeight;
     attrs.bitsPerComponent = encoding.bitsPerComponent;
     attrs.intent = kNullAtom;
     const ASFixedMatrix matrix = {size.width, 0, 0, size.height, 0, 0};
-    PdeRef image(Host().editWrite->imageCreate(cosDoc, &attrs, sizeof attrs, &matrix, 0,
-                                               encoding.space.get(), nullptr, &encoding.filters,
-                                               stream.get(), nullptr, 0));
+    PdeRef element(Host().editWrite->imageCreate(
+        cosDoc, &attrs, sizeof attrs, &matrix, image.encoded ? kPDEImageEncodedData : 0,
+        encoding.space.get(), nullptr, &encoding.filters, stream.get(), nullptr,
+        image.encoded ? length : 0));
     ReportPageStep(pageIndex, 7225);
     if (IsCallCancelled())
         return 0;
-    Host().editWrite->contentAddElem(content.get(), kPDEAfterLast, image.get());
+    Host().editWrite->contentAddElem(content.get(), kPDEAfterLast, element.get());
     if (IsCallCancelled())
         return 0;
     content.Commit();
     ReportPageStep(pageIndex + 1, 0);
     return 1;
+}
+
+// The steps every image page takes: the page is created at its size, `prepare` readies the
+// image's data (false: cancelled), then the image is placed. 1 when the page was added.
+template <class Prepare>
+int32_t addPage(PDDoc doc, int32_t pageIndex, const PageImage& image, Prepare prepare) {
+    std::optional<PageSize> size = ImagePageSize(*image.header);
+    if (!size || image.length > static_cast<std::size_t>(INT32_MAX))
+        return 0;
+    PDPage created = nullptr;
+    const ASFixedRect mediaBox = {0, size->height, size->width, 0};
+    if (guarded([&] { created = Host().model->docCreatePage(doc, pageIndex - 1, mediaBox); }) !=
+            kErrNone ||
+        created == nullptr)
+        return 0;
+    PageRef pdPage(created);
+    ReportPageStep(pageIndex, 2975);
+
+    bool ready = prepare();
+    ReportPageStep(pageIndex, 3825);
+    if (!ready || IsCallCancelled())
+        return 0;
+    int32_t result = 0;
+    ErrorCode code =
+        guarded([&] { result = placeImage(doc, pdPage.get(), image, *size, pageIndex); });
+    return code == kErrNone ? result : 0;
 }
 
 // Flips, transforms and packs the rows in place; false when cancelled.
@@ -181,27 +227,30 @@ int32_t AddImagePage(PDDoc doc, HGLOBAL dib, int32_t pageIndex) {
         if (!ReadDibPage(expandedLock->data(), GlobalSize(expanded.get()), page))
             return 0;
     }
-    std::optional<PageSize> size = ImagePageSize(*page.header);
-    if (!size || page.rowLength * page.height > static_cast<std::size_t>(INT32_MAX))
-        return 0;
+    PageImage image;
+    image.header = page.header;
+    image.data = page.rows;
+    image.length = page.rowLength * page.height;
+    image.encoding = [&page](CosDoc cosDoc, ImageEncoding& out) { dibEncoding(cosDoc, page, out); };
+    return addPage(doc, pageIndex, image, [&page] { return prepareRows(page); });
+}
 
-    PDPage created = nullptr;
-    const ASFixedRect mediaBox = {0, size->height, size->width, 0};
-    if (guarded([&] { created = Host().model->docCreatePage(doc, pageIndex - 1, mediaBox); }) !=
-            kErrNone ||
-        created == nullptr)
+int32_t AddG4ImagePage(PDDoc doc, HGLOBAL block, int32_t pageIndex) {
+    if (IsCallCancelled())
         return 0;
-    PageRef pdPage(created);
-    ReportPageStep(pageIndex, 2975);
-
-    bool rowsReady = prepareRows(page);
-    ReportPageStep(pageIndex, 3825);
-    if (!rowsReady || IsCallCancelled())
+    qb::GlobalLockGuard lock(block);
+    G4Page page;
+    if (!ReadG4Page(lock.data(), GlobalSize(block), page))
         return 0;
-    int32_t result = 0;
-    ErrorCode code =
-        guarded([&] { result = placeImage(doc, pdPage.get(), page, *size, pageIndex); });
-    return code == kErrNone ? result : 0;
+    PageImage image;
+    image.header = page.header;
+    image.data = page.data;
+    image.length = page.length;
+    image.encoded = true;
+    image.encoding = [&page](CosDoc cosDoc, ImageEncoding& out) {
+        group4Encoding(cosDoc, page.header->biWidth, page.blackIs1, out);
+    };
+    return addPage(doc, pageIndex, image, [] { return true; });
 }
 
 } // namespace qbsupport

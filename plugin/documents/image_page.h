@@ -1,5 +1,5 @@
-// One image page of an import: a DIB from the image library becomes a new page of the
-// document, filled by one image element.
+// One image page of an import: a DIB (or a page's Group 4 data) from the image library becomes
+// a new page of the document, filled by one image element.
 #pragma once
 
 #include "pdfhost/api/plugin_api.h"
@@ -29,5 +29,10 @@ qbapi::CosObj BuildDctParams(qbapi::CosDoc cosDoc, int32_t width, int32_t height
 // turned, swapped or inverted and packed in place. 1 when the page was added; 0 on a host
 // error, a DIB that is not a whole 1, 4, 8 or 24-bit page, or a cancel.
 int32_t AddImagePage(qbapi::PDDoc doc, HGLOBAL dib, int32_t pageIndex);
+
+// As AddImagePage, for a page's Group 4 data from the image library (Plexi_LoadG4Data): the
+// data go into the image as they are, with the same progress steps and cancel checks. 0 as
+// there, and for a block that does not hold such a page whole.
+int32_t AddG4ImagePage(qbapi::PDDoc doc, HGLOBAL block, int32_t pageIndex);
 
 } // namespace qbsupport

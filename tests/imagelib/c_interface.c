@@ -65,7 +65,7 @@ int main(void) {
         }
     }
     if (Plexi_GetBPS(NULL, 0) != -1 || Plexi_LoadDIB(NULL, 0, NULL) != NULL ||
-        DIBDraw(NULL, NULL, 0, 0, -1, -1, 0, 0) != 0) {
+        Plexi_LoadG4Data(NULL, 0, NULL) != NULL || DIBDraw(NULL, NULL, 0, 0, -1, -1, 0, 0) != 0) {
         fprintf(stderr, "failure results through the C interface are wrong\n");
         ++failures;
     }

@@ -66,6 +66,18 @@ void expectSoundDib(HGLOBAL dib, const std::string& what) {
     EXPECT_EQ(GlobalLockCount(dib), 1u) << what;
 }
 
+// A page's Group 4 data: a 1-bit header, two colours and exactly the coded bytes it declares.
+void expectSoundG4Data(HGLOBAL block, const std::string& what) {
+    qb::GlobalLockGuard lock(block);
+    const auto& h = *static_cast<const qb::BITMAPINFOHEADER*>(lock.data());
+    EXPECT_EQ(h.biCompression, PLEXI_BI_GROUP4) << what;
+    EXPECT_EQ(h.biBitCount, 1) << what;
+    EXPECT_GT(h.biWidth, 0) << what;
+    EXPECT_GT(h.biHeight, 0) << what;
+    EXPECT_GT(h.biSizeImage, 0u) << what;
+    EXPECT_EQ(GlobalSize(block), sizeof h + 8 + h.biSizeImage) << what;
+}
+
 // Loads every page and asks every query; returns the number of pages that loaded.
 int exerciseTiff(const std::string& path) {
     int32_t pages = Plexi_PageCount(path.c_str());
@@ -79,6 +91,9 @@ int exerciseTiff(const std::string& path) {
             expectSoundDib(dib.get(), path + " page " + std::to_string(page));
             ++loaded;
         }
+        qb::GlobalHandle g4(Plexi_LoadG4Data(path.c_str(), page, nullptr));
+        if (g4)
+            expectSoundG4Data(g4.get(), path + " page " + std::to_string(page));
     }
     return loaded;
 }
@@ -138,8 +153,13 @@ TEST(HostileFiles, DamagedCopiesOfGoodFilesNeverCorruptMemory) {
     palette.red.assign(16, 0x1234);
     palette.green = palette.blue = palette.red;
     palette.samples.assign(7 * 9, 0x5a);
+    fixtures::TiffPage group4 = fixtures::Page(45, 23, PHOTOMETRIC_MINISWHITE, 1);
+    group4.compression = COMPRESSION_CCITTFAX4;
+    group4.samples.resize(6 * 23);
+    for (size_t i = 0; i < group4.samples.size(); ++i)
+        group4.samples[i] = static_cast<uint8_t>(i * 37 % 251);
     std::string tiff = fixtures::ScratchPath("damage_source.tif");
-    ASSERT_TRUE(fixtures::WriteTiff(tiff, {rgb, palette}));
+    ASSERT_TRUE(fixtures::WriteTiff(tiff, {rgb, palette, group4}));
     std::string jpeg = fixtures::ScratchPath("damage_source.jpg");
     ASSERT_TRUE(fixtures::WriteJpeg(jpeg, 40, 24, 3, fixtures::SolidRgb(40, 24, 200, 10, 10)));
 

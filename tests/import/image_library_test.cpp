@@ -21,6 +21,7 @@ TEST(ImageLibrary, BindsFromTheModuleFolderAndUnbinds) {
     EXPECT_FALSE(ImageLibraryBound());
     EXPECT_EQ(ImagePageCount("/no/such.tif"), 0) << "no binding counts no pages";
     EXPECT_EQ(ImageLoadDib("/no/such.tif", 0, nullptr), nullptr);
+    EXPECT_EQ(ImageLoadG4Data("/no/such.tif", 0, nullptr), nullptr);
     ASSERT_EQ(LoadImageLibrary(path.c_str()), 1);
     EXPECT_TRUE(ImageLibraryBound());
     EXPECT_EQ(LoadImageLibrary("/no/such/library.so"), 1) << "already bound";

@@ -77,7 +77,7 @@ bool WriteTiff(const std::string& path, const std::vector<Page>& pages) {
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.photometric);
         TIFFSetField(t, TIFFTAG_COMPRESSION, p.compression);
         TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.height);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip ? p.rowsPerStrip : p.height);
         if (p.dpi > 0) {
             TIFFSetField(t, TIFFTAG_XRESOLUTION, p.dpi);
             TIFFSetField(t, TIFFTAG_YRESOLUTION, p.dpi);

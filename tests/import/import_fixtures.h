@@ -19,6 +19,7 @@ struct Page {
     uint16_t compression = 1; // 1 none, 4 Group 4, 5 LZW, 7 JPEG
     float dpi = 0;            // 0: no resolution tags
     std::vector<uint8_t> samples;
+    uint32_t rowsPerStrip = 0; // 0: the whole page in one strip
 };
 
 // Black text-like marks on white: 1 bits are black when whiteIsZero.

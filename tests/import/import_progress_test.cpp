@@ -72,41 +72,63 @@ protected:
     std::recursive_mutex lock;
 };
 
+// Grey pages go through DIBs, as do Group 4 pages in several strips; a one-strip Group 4 page
+// is taken over as stored. Progress and cancel are the same for all.
+std::vector<std::pair<const char*, Page>> Kinds(uint32_t width, uint32_t height) {
+    Page strips = BilevelPage(width, height, 100, false);
+    strips.rowsPerStrip = 16;
+    return {{"grey", GreyPage(width, height, 100)},
+            {"Group 4, one strip", BilevelPage(width, height, 100, true)},
+            {"Group 4, strips", strips}};
+}
+
 TEST_F(ImportProgress, OnePageRunsThroughItsSteps) {
-    std::string tif = dir.file("one.tif");
-    ASSERT_TRUE(WriteTiff(tif, {GreyPage(300, 400, 100)}));
-    std::string area = Import(tif);
-    EXPECT_EQ(area.substr(0, 27), "ACROBAT-PLUGIN-CALL:RET_OK:");
-    ASSERT_GE(values.size(), 8u);
-    EXPECT_EQ(values.front(), 0);
-    // Loading covers 0 to 25, never going back.
-    std::size_t tail = values.size() - 7;
-    for (std::size_t i = 1; i < tail; ++i) {
-        EXPECT_LE(values[i - 1], values[i]);
-        EXPECT_LE(values[i], 25);
+    for (const auto& [what, page] : Kinds(300, 400)) {
+        SCOPED_TRACE(what);
+        values.clear();
+        std::filesystem::remove(pdf);
+        std::string tif = dir.file("one.tif");
+        ASSERT_TRUE(WriteTiff(tif, {page}));
+        std::string area = Import(tif);
+        EXPECT_EQ(area.substr(0, 27), "ACROBAT-PLUGIN-CALL:RET_OK:");
+        ASSERT_GE(values.size(), 8u);
+        EXPECT_EQ(values.front(), 0);
+        // Loading covers 0 to 25, never going back.
+        std::size_t tail = values.size() - 7;
+        for (std::size_t i = 1; i < tail; ++i) {
+            EXPECT_LE(values[i - 1], values[i]);
+            EXPECT_LE(values[i], 25);
+        }
+        EXPECT_EQ(values[tail - 1], 25);
+        const std::vector<int> steps(values.begin() + static_cast<std::ptrdiff_t>(tail),
+                                     values.end());
+        EXPECT_EQ(steps, (std::vector<int>{29, 38, 46, 51, 72, 85, 100}));
+        EXPECT_TRUE(std::filesystem::exists(pdf));
     }
-    EXPECT_EQ(values[tail - 1], 25);
-    const std::vector<int> steps(values.begin() + static_cast<std::ptrdiff_t>(tail), values.end());
-    EXPECT_EQ(steps, (std::vector<int>{29, 38, 46, 51, 72, 85, 100}));
-    EXPECT_TRUE(std::filesystem::exists(pdf));
 }
 
 TEST_F(ImportProgress, CancelDuringPageTwoOfThreeLeavesNoFile) {
-    std::string tif = dir.file("three.tif");
-    ASSERT_TRUE(WriteTiff(
-        tif, {GreyPage(200, 300, 100), GreyPage(200, 300, 100), GreyPage(200, 300, 100)}));
-    // Page two of three runs from 28 to 56.
-    onProgress = [this](int value) {
-        if (value >= 38 && view)
-            std::memcpy(view.data(), qbsupport::kCancelMarker, qbsupport::kCancelMarkerLength);
-    };
-    std::string area = Import(tif);
-    EXPECT_EQ(area.substr(0, 27), "ACROBAT-PLUGIN-CALL:RET_NG:");
-    EXPECT_FALSE(std::filesystem::exists(pdf));
-    ASSERT_FALSE(values.empty());
-    // The flip stops at its next check; the packing still reports its step, then the page ends.
-    EXPECT_EQ(values.back(), 41);
-    EXPECT_LT(*std::max_element(values.begin(), values.end()), 56);
+    // Page two of three runs from 28 to 56: its load ends at 36, its page is made at 38.
+    for (int cancelAt : {36, 38})
+        for (const auto& [what, page] : Kinds(200, 300)) {
+            SCOPED_TRACE(std::string(what) + ", cancel at " + std::to_string(cancelAt));
+            values.clear();
+            std::string tif = dir.file("three.tif");
+            ASSERT_TRUE(WriteTiff(tif, {page, page, page}));
+            onProgress = [this, cancelAt](int value) {
+                if (value >= cancelAt && view)
+                    std::memcpy(view.data(), qbsupport::kCancelMarker,
+                                qbsupport::kCancelMarkerLength);
+            };
+            std::string area = Import(tif);
+            EXPECT_EQ(area.substr(0, 27), "ACROBAT-PLUGIN-CALL:RET_NG:");
+            EXPECT_FALSE(std::filesystem::exists(pdf));
+            ASSERT_FALSE(values.empty());
+            // A cancelled load stops there. Once the page is made, the rows stop at their next
+            // check and the packing still reports its step.
+            EXPECT_EQ(values.back(), cancelAt == 36 ? 36 : 41);
+            EXPECT_LT(*std::max_element(values.begin(), values.end()), 56);
+        }
 }
 
 TEST(ImportProgressFormula, PagesShareEightyFivePercent) {
