@@ -55,7 +55,9 @@ struct OpenOptionsFree {
 };
 
 // As OpenTiff, without message boxes: when the page cannot be had this way, its DIB is loaded
-// next and that load reports what is wrong with the file, once.
+// next and that load reports what is wrong with the file, once. Neither mapped ("m": a page
+// reads a few directory entries and one strip, far less than mapping and unmapping the file
+// costs) nor reading the first directory ("h": the page's own is read next).
 TiffHandle openQuietly(const char* path) {
     std::unique_ptr<TIFFOpenOptions, OpenOptionsFree> options(TIFFOpenOptionsAlloc());
     if (!path || !options)
@@ -63,7 +65,7 @@ TiffHandle openQuietly(const char* path) {
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffWarningHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxBytes));
-    return TiffHandle(TIFFOpenExt(path, "r", options.get()));
+    return TiffHandle(TIFFOpenExt(path, "rmh", options.get()));
 }
 
 HGLOBAL loadGroup4(TIFF* tiff, PlexiProgress* progress) {
