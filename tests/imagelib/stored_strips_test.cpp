@@ -1,6 +1,6 @@
 // Uncompressed RGB pages are read from the file's own bytes. What comes out must be exactly what
 // libtiff's own strip reader gives, for whole files and for damaged strip tables alike: the same
-// pixels, or null with libtiff's complaint.
+// pixels in BGR order, or null with libtiff's complaint. Compressed RGB pages for comparison.
 #include "stored_strips.h"
 #include "support/case_names.h"
 #include "support/fixtures.h"
@@ -26,6 +26,7 @@ uint8_t sample(uint32_t x, uint32_t y, uint32_t c) {
 struct Layout {
     uint32_t width, height, rowsPerStrip;
     uint16_t fillOrder;
+    uint16_t compression = COMPRESSION_NONE;
 };
 
 bool writeRgb(const std::string& path, const Layout& layout) {
@@ -38,7 +39,7 @@ bool writeRgb(const std::string& path, const Layout& layout) {
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, layout.compression);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, layout.rowsPerStrip);
     TIFFSetField(tiff, TIFFTAG_FILLORDER, layout.fillOrder);
     std::vector<uint8_t> row(size_t(layout.width) * 3);
@@ -186,6 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"wide_with_tail", {37, 9, 4, FILLORDER_MSB2LSB}},
         WholeCase{"one_strip", {40, 5, 5, FILLORDER_MSB2LSB}},
         WholeCase{"one_row_strips", {19, 4, 1, FILLORDER_MSB2LSB}},
+        // Rows longer than one run of the swap's mask tables, with and without padding.
+        WholeCase{"several_runs", {300, 3, 2, FILLORDER_MSB2LSB}},
+        WholeCase{"several_runs_padding", {301, 3, 2, FILLORDER_MSB2LSB}},
+        // Compressed strips are decoded by libtiff, in place in the DIB when rows need no padding.
+        WholeCase{"lzw_in_place", {300, 5, 2, FILLORDER_MSB2LSB, COMPRESSION_LZW}},
+        WholeCase{"lzw_padding", {301, 5, 2, FILLORDER_MSB2LSB, COMPRESSION_LZW}},
         // libtiff reverses the bits of every byte of a page in the other order.
         WholeCase{"reversed_fill_order", {21, 5, 2, FILLORDER_LSB2MSB}}),
     fixtures::ByCaseName());
