@@ -182,8 +182,12 @@ TEST_F(ImportE2e, RelativePathsAreTheCallersAndFailuresSayNothingFalse) {
 }
 
 TEST_F(ImportE2e, CtrlCCancelsTheImportAndLeavesNoFile) {
-    // Sixty pages, so that the signal lands long before the last one even in a fast build.
-    std::vector<Page> pages(60, TextPage(2480, 3508, 300));
+    // Sixty pages, so that the signal lands long before the last one even in a fast build. In
+    // strips, so that each page is decoded and encoded again: whole Group 4 strips are copied
+    // as they are, too fast to interrupt.
+    Page page = TextPage(2480, 3508, 300);
+    page.rowsPerStrip = 64;
+    std::vector<Page> pages(60, page);
     ASSERT_TRUE(WriteTiff(tif, pages));
     std::string err = host.file("qbcall.err");
     Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf},
