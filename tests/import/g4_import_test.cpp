@@ -2,6 +2,7 @@
 // strip unchanged, one in several strips through its DIB; both show the source page's pixels
 // exactly as mutool renders them and as poppler decodes them (no code shared with ours).
 #include "command_fixture.h"
+#include "documents/image_library.h"
 #include "import_fixtures.h"
 #include "pdf_checks.h"
 
@@ -145,6 +146,26 @@ TEST_F(G4Import, MixedPagesKeepTheirOrderAndSizes) {
         SCOPED_TRACE(i);
         Raster r = Render(pdf, i + 1, pages[i].dpi, 1, dir.path());
         EXPECT_EQ(LargestDifference(r.pixels, ExpectedPixels(pages[i], 1)), 0);
+    }
+}
+
+TEST(G4ImageLibrary, TheGroup4EntryPointIsOptional) {
+    qbkit::TempDir dir;
+    std::string tif = dir.file("g4.tif");
+    ASSERT_TRUE(WriteTiff(tif, {BilevelPage(64, 32, 100, true)}));
+    struct Case {
+        std::string library;
+        bool hasGroup4;
+    } cases[] = {{QB_PLEXI_WITHOUT_G4, false}, {qbsupport::ImageLibraryPath(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        ASSERT_EQ(qbsupport::LoadImageLibrary(c.library.c_str()), 1);
+        EXPECT_EQ(qbsupport::ImagePageCount(tif.c_str()), 1);
+        qb::GlobalHandle g4(qbsupport::ImageLoadG4Data(tif.c_str(), 0, nullptr));
+        EXPECT_EQ(static_cast<bool>(g4), c.hasGroup4);
+        qb::GlobalHandle dib(qbsupport::ImageLoadDib(tif.c_str(), 0, nullptr));
+        EXPECT_TRUE(dib);
+        qbsupport::UnloadImageLibrary();
     }
 }
 
