@@ -2,6 +2,7 @@
 // (grey or palette) and 8-bit RGB, plus 16-bit grey reduced to 8 bits. Everything else goes
 // through the converting path in tiff_rgba_page.cpp.
 #include "page_loading.h"
+#include "rgb_swap.h"
 #include "stored_strips.h"
 #include "tiff_page.h"
 
@@ -60,84 +61,13 @@ bool fillPalette(TIFF* tiff, unsigned bits, const DibView& dib) {
     return true;
 }
 
-bool littleEndian() {
-    const uint16_t probe = 1;
-    uint8_t first;
-    std::memcpy(&first, &probe, 1);
-    return first == 1;
-}
-
-// In every pixel the bytes two apart trade places: each output byte is the input byte two ahead
-// (first byte of a pixel), the same byte (middle) or the byte two behind (last). So each output
-// word is three overlapping input words under masks that repeat every three words; tables of
-// those masks for a run of words let the compiler do the runs with vector registers.
-constexpr size_t kRunWords = 48; // a multiple of three words: every run starts at a pixel
-
-struct SwapMasks {
-    alignas(16) uint64_t first[kRunWords], middle[kRunWords], last[kRunWords];
-};
-
-constexpr SwapMasks makeSwapMasks() {
-    constexpr uint64_t a = 0x00ff0000ff0000ffu, b = 0xff0000ff0000ff00u, c = 0x0000ff0000ff0000u;
-    constexpr uint64_t first[3] = {a, b, c}, middle[3] = {b, c, a}, last[3] = {c, a, b};
-    SwapMasks masks{};
-    for (size_t i = 0; i < kRunWords; ++i) {
-        masks.first[i] = first[i % 3];
-        masks.middle[i] = middle[i % 3];
-        masks.last[i] = last[i % 3];
-    }
-    return masks;
-}
-
-constexpr SwapMasks kSwapMasks = makeSwapMasks();
-
-// `words` (a multiple of three) from a pixel start; source[-2] and the two bytes after the last
-// word are read too.
-void swapRedBlueWords(const uint8_t* source, uint8_t* target, size_t words) {
-    while (words > 0) {
-        size_t run = std::min(words, kRunWords);
-        for (size_t i = 0; i < run; ++i) {
-            uint64_t here, ahead, behind;
-            std::memcpy(&here, source + 8 * i, 8);
-            std::memcpy(&ahead, source + 8 * i + 2, 8);
-            std::memcpy(&behind, source + 8 * i - 2, 8);
-            uint64_t out = (here & kSwapMasks.middle[i]) | (ahead & kSwapMasks.first[i]) |
-                           (behind & kSwapMasks.last[i]);
-            std::memcpy(target + 8 * i, &out, 8);
-        }
-        source += 8 * run;
-        target += 8 * run;
-        words -= run;
-    }
-}
-
-// R,G,B -> B,G,R; source and target never overlap.
-void swapRedBlue(const uint8_t* source, uint8_t* target, size_t pixels) {
-    size_t done = 0;
-    // The word masks assume the first byte is the lowest. The words start at the second pixel so
-    // that the byte before them is the row's own, and stop two bytes before the row's end.
-    if (littleEndian() && pixels > 8) {
-        size_t groups = (3 * pixels - 5) / 24; // three words, eight pixels each
-        swapRedBlueWords(source + 3, target + 3, 3 * groups);
-        target[0] = source[2];
-        target[1] = source[1];
-        target[2] = source[0];
-        done = 1 + 8 * groups;
-    }
-    for (size_t i = done; i < pixels; ++i) {
-        target[3 * i] = source[3 * i + 2];
-        target[3 * i + 1] = source[3 * i + 1];
-        target[3 * i + 2] = source[3 * i];
-    }
-}
-
 void copyRow(const uint8_t* source, uint8_t* target, size_t rowBytes, Layout layout, bool rgb) {
     if (layout == Layout::Grey16) {
         auto* samples = reinterpret_cast<const uint16_t*>(source);
         for (size_t x = 0; x < rowBytes / 2; ++x)
             target[x] = static_cast<uint8_t>(samples[x] >> 8);
     } else if (rgb) {
-        swapRedBlue(source, target, rowBytes / 3);
+        SwapRedBlue(source, target, rowBytes / 3);
     } else {
         std::memcpy(target, source, rowBytes);
     }
@@ -151,13 +81,13 @@ void flipRgbStrip(uint8_t* block, uint32_t rows, size_t rowBytes, uint8_t* spare
     for (uint32_t i = 0; i < rows / 2; ++i) {
         uint8_t* top = block + i * rowBytes;
         uint8_t* bottom = block + (rows - 1 - i) * rowBytes;
-        swapRedBlue(top, spare, pixels);
-        swapRedBlue(bottom, top, pixels);
+        SwapRedBlue(top, spare, pixels);
+        SwapRedBlue(bottom, top, pixels);
         std::memcpy(bottom, spare, rowBytes);
     }
     if (rows % 2) {
         uint8_t* middle = block + (rows / 2) * rowBytes;
-        swapRedBlue(middle, spare, pixels);
+        SwapRedBlue(middle, spare, pixels);
         std::memcpy(middle, spare, rowBytes);
     }
 }
@@ -192,7 +122,7 @@ void copyStoredRgbRows(const uint8_t* strip, uint32_t first, uint32_t rows, size
                        const DibView& dib) {
     for (uint32_t i = 0; i < rows; ++i) {
         uint8_t* target = dib.row(first + i);
-        swapRedBlue(strip + i * rowBytes, target, rowBytes / 3);
+        SwapRedBlue(strip + i * rowBytes, target, rowBytes / 3);
         std::memset(target + rowBytes, 0, dib.stride - rowBytes);
     }
 }
