@@ -1,5 +1,5 @@
-// TIFF files through the library's exports: page count, colour space, bits, LZW and each page
-// decoded to a DIB.
+// TIFF files through the library's exports: page count, colour space, bits, LZW, each page
+// decoded to a DIB and each page's Group 4 data as stored.
 #include "fuzz_input_file.h"
 #include "plexi.h"
 
@@ -15,6 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Plexi_GetBPS(file.c_str(), page);
         if (HGLOBAL dib = Plexi_LoadDIB(file.c_str(), page, nullptr))
             DIBFree(dib);
+        if (HGLOBAL g4 = Plexi_LoadG4Data(file.c_str(), page, nullptr))
+            GlobalFree(g4);
     }
     return 0;
 }
