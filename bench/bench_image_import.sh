@@ -2,7 +2,8 @@
 # Image import (command 2055) through a warm qbhost and `qbcall import`, against tools that
 # make PDFs from the same files:
 #   - 50 bilevel A4 pages at 300 dpi, Group 4 TIFF: against tiff2pdf, which copies the Group 4
-#     data without decoding it (we decode every page and encode it again). Goal: within 2x.
+#     data without decoding it, as we do for pages stored as one Group 4 strip. Goal: within 2x.
+#     For scale, also tiff2pdf followed by qpdf --linearize: our output is linearized (and synced).
 #   - 10 colour A4 pages at 300 dpi, LZW TIFF: against img2pdf (lossless Flate; we write DCT).
 # Call overhead and the linearized save are included in our times.
 set -euo pipefail
@@ -11,7 +12,7 @@ bench=bench_image_import
 source bench/lib.bash
 bench_need_programs "$qbhost" "$qbcall"
 bench_need_files "$build/plugins/qbsupport.api" "$build/plugins/libPlexi.so"
-bench_need_tools tiff2pdf img2pdf hyperfine convert tiffcp
+bench_need_tools tiff2pdf img2pdf hyperfine convert tiffcp qpdf
 
 bench_make_work
 
@@ -39,7 +40,9 @@ bench_start_host
 hyperfine --warmup 1 --min-runs 5 --export-json "$work/bilevel.json" \
     -n "qbcall import (50 G4 pages)" \
     "$qbcall --runtime-dir $work/run import $work/bilevel50.tif $work/q.pdf" \
-    -n "tiff2pdf (50 G4 pages)" "tiff2pdf -o $work/t.pdf $work/bilevel50.tif"
+    -n "tiff2pdf (50 G4 pages)" "tiff2pdf -o $work/t.pdf $work/bilevel50.tif" \
+    -n "tiff2pdf + qpdf --linearize (50 G4 pages)" \
+    "tiff2pdf -o $work/t2.pdf $work/bilevel50.tif && qpdf --linearize $work/t2.pdf $work/tl.pdf"
 hyperfine --warmup 1 --min-runs 5 --export-json "$work/colour.json" \
     -n "qbcall import (10 colour pages)" \
     "$qbcall --runtime-dir $work/run import $work/colour10.tif $work/qc.pdf" \
@@ -57,4 +60,6 @@ print(f"bilevel: qbcall import / tiff2pdf = {ratio:.2f} (goal: at most 2.00) -> 
       f"{'ok' if ratio <= 2.0 else 'SLOWER'}")
 ratio = colour["qbcall import (10 colour pages)"] / colour["img2pdf (10 colour pages)"]
 print(f"colour: qbcall import / img2pdf = {ratio:.2f}")
+ratio = bilevel["qbcall import (50 G4 pages)"] / bilevel["tiff2pdf + qpdf --linearize (50 G4 pages)"]
+print(f"bilevel: qbcall import / (tiff2pdf + qpdf --linearize) = {ratio:.2f}")
 PY
