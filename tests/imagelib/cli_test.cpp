@@ -91,11 +91,6 @@ TEST_F(Cli, QueriesPrintTheResultAndExitByIt) {
     }
 }
 
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST_F(Cli, DibWritesTheDibAsABmpFile) {
     struct DibCase {
         std::string input;
@@ -109,7 +104,7 @@ TEST_F(Cli, DibWritesTheDibAsABmpFile) {
         std::remove(out.c_str());
         CliRun run = plexi("dib " + quote(c.input) + " " + c.page + " " + quote(out));
         ASSERT_EQ(run.exitCode, 0) << run.err;
-        std::vector<uint8_t> bmp = readFile(out);
+        std::vector<uint8_t> bmp = fixtures::ReadBytes(out);
         ASSERT_GE(bmp.size(), 54u);
         qb::BITMAPFILEHEADER file;
         qb::BITMAPINFOHEADER info;

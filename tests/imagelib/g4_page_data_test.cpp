@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <tiffio.h>
 
@@ -79,16 +77,6 @@ bool writeG4(const std::string& path, const G4File& f) {
                 return false;
     }
     return TIFFWriteDirectory(t) != 0;
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // The first page's strip as stored, read with libtiff.
@@ -244,9 +232,9 @@ TEST(G4PageData, OtherLayoutsAndDamagedStripsGiveNull) {
         std::string path = fixtures::ScratchPath("other.tif");
         ASSERT_TRUE(writeG4(path, c.file));
         if (c.patchedTag) {
-            std::vector<uint8_t> bytes = readFile(path);
+            std::vector<uint8_t> bytes = fixtures::ReadBytes(path);
             ASSERT_TRUE(patchTag(bytes, c.patchedTag, c.patchedValue));
-            writeFile(path, bytes);
+            fixtures::WriteBytes(path, bytes);
         }
         Loaded g4 = load(&Plexi_LoadG4Data, path);
         EXPECT_FALSE(g4.block);
@@ -266,7 +254,7 @@ TEST(G4PageData, CancelsMissingPagesAndUnreadableFilesGiveNullWithoutMessages) {
     EXPECT_EQ(cancelled.values.size(), 1u);
 
     std::string text = fixtures::ScratchPath("text.tif");
-    writeFile(text, std::vector<uint8_t>(40, 'x'));
+    fixtures::WriteBytes(text, std::vector<uint8_t>(40, 'x'));
     qb::CaptureSinks sinks;
     EXPECT_FALSE(qb::GlobalHandle(Plexi_LoadG4Data(path.c_str(), 1, nullptr)));
     EXPECT_FALSE(qb::GlobalHandle(Plexi_LoadG4Data(path.c_str(), -1, nullptr)));

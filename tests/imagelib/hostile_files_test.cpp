@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sstream>
 
 using fixtures::LockedDib;
@@ -43,16 +41,6 @@ std::vector<std::string> filesIn(const std::string& folder) {
     closedir(dir);
     std::sort(files.begin(), files.end());
     return files;
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // A loaded DIB must be a whole, consistent packed DIB.
@@ -165,12 +153,12 @@ TEST(HostileFiles, DamagedCopiesOfGoodFilesNeverCorruptMemory) {
 
     qb::CaptureSinks sinks;
     std::string damaged = fixtures::ScratchPath("damaged");
-    for (const auto& copy : damagedCopies(readFile(tiff))) {
-        writeFile(damaged, copy);
+    for (const auto& copy : damagedCopies(fixtures::ReadBytes(tiff))) {
+        fixtures::WriteBytes(damaged, copy);
         exerciseTiff(damaged);
     }
-    for (const auto& copy : damagedCopies(readFile(jpeg))) {
-        writeFile(damaged, copy);
+    for (const auto& copy : damagedCopies(fixtures::ReadBytes(jpeg))) {
+        fixtures::WriteBytes(damaged, copy);
         qb::GlobalHandle dib(plexi::JpegFileToDib(damaged.c_str(), nullptr));
         if (dib)
             expectSoundDib(dib.get(), "damaged JPEG");
@@ -180,7 +168,7 @@ TEST(HostileFiles, DamagedCopiesOfGoodFilesNeverCorruptMemory) {
 // Binary PNM (P4, P5, P6; 8 or 16 bits) as 8-bit R,G,B rows.
 bool readPnm(const std::string& path, uint32_t* width, uint32_t* height,
              std::vector<uint8_t>* rgb) {
-    std::vector<uint8_t> bytes = readFile(path);
+    std::vector<uint8_t> bytes = fixtures::ReadBytes(path);
     size_t at = 0;
     auto token = [&]() {
         std::string word;

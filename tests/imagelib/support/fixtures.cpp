@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -246,6 +248,16 @@ qb::RGBQUAD LockedDib::pixel(uint32_t x, uint32_t y) const {
         return colour(index(x, y));
     const uint8_t* p = row(y) + 3 * x;
     return qb::RGBQUAD{p[0], p[1], p[2], 0};
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 } // namespace fixtures

@@ -41,6 +41,9 @@ void BlackColourMap(TiffPage& page);
 
 // A fresh scratch folder per test process; file names are relative to it.
 std::string ScratchPath(const std::string& name);
+// A file's bytes (empty when it cannot be read), and bytes written over a file.
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
 
 // Writes `samples` (rows of width x components, top row first; 1 grey, 3 R,G,B, 4 CMYK) as a
