@@ -1,6 +1,7 @@
 // A bilevel page's Group 4 strip handed over as stored, so that a caller which writes Group 4
 // itself need not decode and encode the page again.
 #include "export_guard.h"
+#include "page_directory.h"
 #include "page_loading.h"
 #include "tiff_handle.h"
 #include "tiff_page.h"
@@ -110,7 +111,7 @@ extern "C" HGLOBAL Plexi_LoadG4Data(const char* tiffPath, int32_t page, PlexiPro
         if (page < 0)
             return nullptr;
         TiffHandle tiff = openQuietly(tiffPath);
-        if (!tiff || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
+        if (!tiff || !SetPageDirectory(tiff.get(), static_cast<uint32_t>(page)))
             return nullptr;
         return loadGroup4(tiff.get(), record);
     });

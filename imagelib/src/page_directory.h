@@ -1,0 +1,16 @@
+// Finding a page's directory in a multi-page TIFF. libtiff walks the chain of directories from
+// the first one each time a file is opened, one read per directory passed; a caller that loads
+// every page of a long file in turn would walk it again for every page. So the offsets of the
+// pages found in the file last used are kept, and the next page starts from the nearest one.
+#pragma once
+
+#include <cstdint>
+#include <tiffio.h>
+
+namespace plexi {
+
+// Makes page `page` (0 = first) the current directory of `tiff`; false when the file has no such
+// page or it cannot be read.
+bool SetPageDirectory(TIFF* tiff, uint32_t page);
+
+} // namespace plexi
