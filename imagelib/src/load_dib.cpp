@@ -1,5 +1,4 @@
 #include "export_guard.h"
-#include "page_directory.h"
 #include "page_loading.h"
 #include "tiff_handle.h"
 
@@ -10,7 +9,7 @@ extern "C" HGLOBAL Plexi_LoadDIB(const char* tiffPath, int32_t page, PlexiProgre
         if (page < 0)
             return nullptr;
         TiffHandle tiff = OpenTiff(tiffPath, "r");
-        if (!tiff || !SetPageDirectory(tiff.get(), static_cast<uint32_t>(page)))
+        if (!tiff || !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
             return nullptr;
         return TiffPageToDib(tiff.get(), record);
     });

@@ -64,10 +64,8 @@ void keep(const FileIdentity& file, uint32_t page, uint64_t offset) {
     gKept.offsets[page] = offset;
 }
 
-// From the directory at `offset` (page `from`) forward to `page`.
-bool walkFrom(TIFF* tiff, uint32_t from, uint64_t offset, uint32_t page) {
-    if (!TIFFSetSubDirectory(tiff, offset))
-        return false;
+// From the current directory, page `from`, forward to `page`.
+bool walkForward(TIFF* tiff, uint32_t from, uint32_t page) {
     for (uint32_t p = from; p < page; ++p)
         if (!TIFFReadDirectory(tiff))
             return false;
@@ -81,9 +79,11 @@ bool SetPageDirectory(TIFF* tiff, uint32_t page) {
     std::pair<uint32_t, uint64_t> start{0, 0};
     if (file)
         start = nearestKept(*file, page);
-    bool found = start.second != 0 && walkFrom(tiff, start.first, start.second, page);
-    if (!found)
-        found = TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) != 0;
+    // Past a kept page the chain is the file's own: a page missing or damaged there is missing
+    // or damaged from the first page too.
+    bool found = start.second != 0 && TIFFSetSubDirectory(tiff, start.second)
+                     ? walkForward(tiff, start.first, page)
+                     : TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) != 0;
     if (found && file)
         keep(*file, page, TIFFCurrentDirOffset(tiff));
     return found;

@@ -1,6 +1,5 @@
 // Plexi_SaveTIFF: one page of a TIFF file copied into a new single-page TIFF file.
 #include "output_file.h"
-#include "page_directory.h"
 #include "tiff_copier.h"
 #include "tiff_handle.h"
 
@@ -39,7 +38,7 @@ int saveTiff(const char* sourcePath, int32_t page, const char* newPath) {
     if (!sourcePath || !newPath || !*newPath || page < 0)
         return 0;
     TiffHandle in = OpenTiff(sourcePath, "r");
-    if (!in || !SetPageDirectory(in.get(), static_cast<uint32_t>(page)))
+    if (!in || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page)))
         return 0;
     bool created = false;
     TiffHandle out = createNewTiff(newPath, &created);

@@ -1,6 +1,5 @@
 // The small questions a caller asks about a TIFF file before importing it.
 #include "export_guard.h"
-#include "page_directory.h"
 #include "plexi.h"
 #include "tiff_handle.h"
 
@@ -11,7 +10,7 @@ TiffHandle openPage(const char* path, int32_t page) {
     if (page < 0)
         return nullptr;
     TiffHandle tiff = OpenTiff(path, "r");
-    if (tiff && !SetPageDirectory(tiff.get(), static_cast<uint32_t>(page)))
+    if (tiff && !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
         return nullptr;
     return tiff;
 }

@@ -1,9 +1,8 @@
-// Pages of a multi-page file found in any order, by the exports that take a page number, while
-// the offsets of pages already found are kept between calls.
+// Group 4 pages of a multi-page file probed in any order, while the offsets of the pages already
+// found are kept between calls.
 #include "support/fixtures.h"
 
 #include "platform/global_memory.h"
-#include "platform/sinks.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -16,24 +15,24 @@ using fixtures::TiffPage;
 
 namespace {
 
-// Page i is 10 + i pixels wide, so a page's width names it; 1-bit pages every third page.
+// Page i is a Group 4 page 10 + i pixels wide, so a page's width names it.
 bool writePages(const std::string& path, uint32_t count, uint32_t firstWidth = 10) {
     std::vector<TiffPage> pages;
     for (uint32_t i = 0; i < count; ++i) {
-        uint16_t bits = i % 3 == 2 ? 1 : 8;
-        TiffPage page = fixtures::Page(firstWidth + i, 3, PHOTOMETRIC_MINISBLACK, bits);
-        page.samples.assign((size_t(firstWidth + i) * bits + 7) / 8 * 3, 0);
+        TiffPage page = fixtures::Page(firstWidth + i, 3, PHOTOMETRIC_MINISWHITE, 1);
+        page.compression = COMPRESSION_CCITTFAX4;
+        page.samples.assign((size_t(firstWidth + i) + 7) / 8 * 3, 0x5a);
         pages.push_back(page);
     }
     return fixtures::WriteTiff(path, pages);
 }
 
-// The loaded page's width, or -1 when it did not load.
-int32_t loadedWidth(const std::string& path, int32_t page) {
-    qb::GlobalHandle dib(Plexi_LoadDIB(path.c_str(), page, nullptr));
-    if (!dib)
+// The probed page's width, or -1 when it was not handed over.
+int32_t probedWidth(const std::string& path, int32_t page) {
+    qb::GlobalHandle block(Plexi_LoadG4Data(path.c_str(), page, nullptr));
+    if (!block)
         return -1;
-    qb::GlobalLockGuard lock(dib.get());
+    qb::GlobalLockGuard lock(block.get());
     return reinterpret_cast<const qb::BITMAPINFOHEADER*>(lock.data())->biWidth;
 }
 
@@ -63,49 +62,73 @@ bool dropFirstPage(const std::string& path, int seconds) {
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-TEST(PageDirectory, PagesLoadInAnyOrder) {
+// Points page `page`'s link to the next directory past the end of the file.
+bool breakLinkAfter(const std::string& path, uint32_t page) {
+    uint32_t offset = directoryOffset(path, page);
+    std::vector<uint8_t> bytes = fixtures::ReadBytes(path);
+    if (offset == 0 || offset + 2 > bytes.size())
+        return false;
+    uint16_t entries = 0;
+    std::memcpy(&entries, &bytes[offset], 2);
+    size_t link = offset + 2 + size_t{entries} * 12;
+    uint32_t pastTheEnd = static_cast<uint32_t>(bytes.size()) + 1000;
+    if (link + 4 > bytes.size())
+        return false;
+    std::memcpy(&bytes[link], &pastTheEnd, 4);
+    fixtures::WriteBytes(path, bytes);
+    return true;
+}
+
+TEST(PageDirectory, PagesAreFoundInAnyOrder) {
     std::string path = fixtures::ScratchPath("pages.tif");
     ASSERT_TRUE(writePages(path, 7));
-    qb::CaptureSinks sinks;
     const std::vector<std::vector<int32_t>> orders = {
         {0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}, {3, 3, 0, 6, 1, 5, 2, 4}, {6, 0, 6}};
     for (const auto& order : orders) {
-        for (int32_t page : order) {
-            SCOPED_TRACE(page);
-            EXPECT_EQ(loadedWidth(path, page), 10 + page);
-            EXPECT_EQ(Plexi_GetBPS(path.c_str(), page), page % 3 == 2 ? 1 : 8);
-        }
-        EXPECT_EQ(loadedWidth(path, 7), -1) << "one past the last page";
-        EXPECT_EQ(loadedWidth(path, 1000), -1);
+        for (int32_t page : order)
+            EXPECT_EQ(probedWidth(path, page), 10 + page) << "page " << page;
+        EXPECT_EQ(probedWidth(path, 7), -1) << "one past the last page";
+        EXPECT_EQ(probedWidth(path, 1000), -1);
     }
-    EXPECT_TRUE(sinks.messageBoxes().empty());
 }
 
-TEST(PageDirectory, ARewrittenFileIsReadAfresh) {
+TEST(PageDirectory, AChangedFileIsReadAfresh) {
     std::string path = fixtures::ScratchPath("rewritten.tif");
     ASSERT_TRUE(writePages(path, 6));
     for (int32_t page = 0; page < 6; ++page)
-        ASSERT_EQ(loadedWidth(path, page), 10 + page);
+        ASSERT_EQ(probedWidth(path, page), 10 + page);
 
     // Fewer, wider pages under the same name: the pages kept from before say nothing of them.
     ASSERT_TRUE(writePages(path, 3, 40));
-    EXPECT_EQ(loadedWidth(path, 2), 42);
-    EXPECT_EQ(loadedWidth(path, 1), 41);
-    EXPECT_EQ(loadedWidth(path, 4), -1);
+    EXPECT_EQ(probedWidth(path, 2), 42);
+    EXPECT_EQ(probedWidth(path, 1), 41);
+    EXPECT_EQ(probedWidth(path, 4), -1);
 
     // Another file between two pages of the first one.
     std::string other = fixtures::ScratchPath("other.tif");
     ASSERT_TRUE(writePages(other, 4, 70));
-    EXPECT_EQ(loadedWidth(other, 3), 73);
-    EXPECT_EQ(loadedWidth(path, 0), 40);
-    EXPECT_EQ(loadedWidth(other, 2), 72);
+    EXPECT_EQ(probedWidth(other, 3), 73);
+    EXPECT_EQ(probedWidth(path, 0), 40);
+    EXPECT_EQ(probedWidth(other, 2), 72);
 
     // Same size, same inode, directories where they were: only the time says it changed.
-    ASSERT_EQ(loadedWidth(path, 0), 40);
+    ASSERT_EQ(probedWidth(path, 0), 40);
     ASSERT_TRUE(dropFirstPage(path, 5));
-    EXPECT_EQ(loadedWidth(path, 0), 41);
-    EXPECT_EQ(loadedWidth(path, 1), 42);
-    EXPECT_EQ(loadedWidth(path, 2), -1);
+    EXPECT_EQ(probedWidth(path, 0), 41);
+    EXPECT_EQ(probedWidth(path, 1), 42);
+    EXPECT_EQ(probedWidth(path, 2), -1);
+}
+
+TEST(PageDirectory, PagesBeforeABrokenLinkStillLoad) {
+    std::string path = fixtures::ScratchPath("broken.tif");
+    ASSERT_TRUE(writePages(path, 4));
+    ASSERT_TRUE(breakLinkAfter(path, 1));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(probedWidth(path, 1), 11);
+        EXPECT_EQ(probedWidth(path, 2), -1);
+        EXPECT_EQ(probedWidth(path, 3), -1);
+        EXPECT_EQ(probedWidth(path, 0), 10);
+    }
 }
 
 } // namespace
