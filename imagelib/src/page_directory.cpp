@@ -1,91 +1,85 @@
 #include "page_directory.h"
 
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 namespace plexi {
 namespace {
 
-// Kept offsets are only trusted while the file is the one they were found in.
+// Kept offsets are only trusted while the file is the one they were found in. A rewrite, or a
+// copy that restores the modification time, still moves the change time on.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
+    timespec changed{};
     bool operator==(const FileIdentity& other) const {
         return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec;
+               sameTime(modified, other.modified) && sameTime(changed, other.changed);
+    }
+    static bool sameTime(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     }
 };
 
-// Pages beyond this are found by walking from the last kept one; it bounds what is kept.
-constexpr uint32_t kMaxKeptPages = 1u << 16;
+// Bounds what is kept; later pages are found from the first one.
+constexpr size_t kMaxKeptPages = size_t{1} << 16;
 
-struct KeptOffsets {
+// The directories of the file's first pages, in order, as libtiff found them: a chain with no
+// loop, since every directory added is checked against those before it.
+struct KeptChain {
     std::optional<FileIdentity> file;
-    std::vector<uint64_t> offsets; // per page; 0 = not known
+    std::vector<uint64_t> offsets;
+    std::unordered_set<uint64_t> seen;
+
+    void add(uint64_t offset) {
+        if (offsets.size() < kMaxKeptPages) {
+            offsets.push_back(offset);
+            seen.insert(offset);
+        }
+    }
 };
 
+// Plexi calls do not overlap; the lock only keeps a caller who breaks that rule safe.
 std::mutex gMutex;
-KeptOffsets gKept;
+KeptChain gKept;
 
 std::optional<FileIdentity> identify(TIFF* tiff) {
     struct stat info {};
     int fd = TIFFFileno(tiff);
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-// The nearest kept page at or before `page` and its offset; {0, 0} when none is kept.
-std::pair<uint32_t, uint64_t> nearestKept(const FileIdentity& file, uint32_t page) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (!gKept.file || !(*gKept.file == file))
-        return {0, 0};
-    size_t end = std::min<size_t>(size_t{page} + 1, gKept.offsets.size());
-    for (auto p = static_cast<uint32_t>(end); p-- > 0;)
-        if (gKept.offsets[p] != 0)
-            return {p, gKept.offsets[p]};
-    return {0, 0};
-}
-
-void keep(const FileIdentity& file, uint32_t page, uint64_t offset) {
-    if (page >= kMaxKeptPages || offset == 0)
-        return;
-    std::lock_guard<std::mutex> lock(gMutex);
-    if (!gKept.file || !(*gKept.file == file))
-        gKept = KeptOffsets{file, {}};
-    if (gKept.offsets.size() <= page)
-        gKept.offsets.resize(page + 1, 0);
-    gKept.offsets[page] = offset;
-}
-
-// From the current directory, page `from`, forward to `page`.
-bool walkForward(TIFF* tiff, uint32_t from, uint32_t page) {
-    for (uint32_t p = from; p < page; ++p)
-        if (!TIFFReadDirectory(tiff))
-            return false;
-    return true;
+// The page after the last kept one: one directory on from it, unless that leads back into the
+// chain (libtiff would refuse such a loop when walking from the first page).
+bool readNextPage(TIFF* tiff, const KeptChain& chain) {
+    return TIFFSetSubDirectory(tiff, chain.offsets.back()) && TIFFReadDirectory(tiff) &&
+           chain.seen.count(TIFFCurrentDirOffset(tiff)) == 0;
 }
 
 } // namespace
 
 bool SetPageDirectory(TIFF* tiff, uint32_t page) {
     std::optional<FileIdentity> file = identify(tiff);
-    std::pair<uint32_t, uint64_t> start{0, 0};
-    if (file)
-        start = nearestKept(*file, page);
-    // Past a kept page the chain is the file's own: a page missing or damaged there is missing
-    // or damaged from the first page too.
-    bool found = start.second != 0 && TIFFSetSubDirectory(tiff, start.second)
-                     ? walkForward(tiff, start.first, page)
-                     : TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) != 0;
-    if (found && file)
-        keep(*file, page, TIFFCurrentDirOffset(tiff));
+    if (!file)
+        return TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) != 0;
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!(gKept.file == file))
+        gKept = KeptChain{file, {}, {}};
+    if (page < gKept.offsets.size())
+        return TIFFSetSubDirectory(tiff, gKept.offsets[page]) != 0;
+    bool next = page == gKept.offsets.size();
+    bool found = next && page > 0 ? readNextPage(tiff, gKept)
+                                  : TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) != 0;
+    // Only the next page joins, so that the kept pages stay the file's first ones.
+    if (found && next)
+        gKept.add(TIFFCurrentDirOffset(tiff));
     return found;
 }
 

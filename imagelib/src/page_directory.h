@@ -1,9 +1,10 @@
 // Finding a page's directory in a multi-page TIFF opened without reading its first directory
 // (mode "h"). libtiff walks the chain of directories from the first one for each page, one read
 // per directory passed, and unmapped those are system calls; a caller that probes every page of a
-// long file in turn would walk it again for every page. So the offsets of the pages found in the
-// file last used are kept, and the next page starts from the nearest one. (With the first
-// directory read, libtiff walks the whole chain anyway to number a directory found by offset.)
+// long file in turn would walk it again for every page. So the offsets of the first pages of the
+// file last used are kept: a kept page is read at once, the next one from the page before it.
+// (With the first directory read, libtiff walks the whole chain anyway to number a directory
+// found by offset.)
 #pragma once
 
 #include <cstdint>

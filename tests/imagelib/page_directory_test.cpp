@@ -62,8 +62,9 @@ bool dropFirstPage(const std::string& path, int seconds) {
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-// Points page `page`'s link to the next directory past the end of the file.
-bool breakLinkAfter(const std::string& path, uint32_t page) {
+// Points page `page`'s link to the next directory at `target`; past the end of the file when
+// `target` is 0.
+bool linkAfter(const std::string& path, uint32_t page, uint32_t target = 0) {
     uint32_t offset = directoryOffset(path, page);
     std::vector<uint8_t> bytes = fixtures::ReadBytes(path);
     if (offset == 0 || offset + 2 > bytes.size())
@@ -71,10 +72,11 @@ bool breakLinkAfter(const std::string& path, uint32_t page) {
     uint16_t entries = 0;
     std::memcpy(&entries, &bytes[offset], 2);
     size_t link = offset + 2 + size_t{entries} * 12;
-    uint32_t pastTheEnd = static_cast<uint32_t>(bytes.size()) + 1000;
+    if (target == 0)
+        target = static_cast<uint32_t>(bytes.size()) + 1000;
     if (link + 4 > bytes.size())
         return false;
-    std::memcpy(&bytes[link], &pastTheEnd, 4);
+    std::memcpy(&bytes[link], &target, 4);
     fixtures::WriteBytes(path, bytes);
     return true;
 }
@@ -122,13 +124,27 @@ TEST(PageDirectory, AChangedFileIsReadAfresh) {
 TEST(PageDirectory, PagesBeforeABrokenLinkStillLoad) {
     std::string path = fixtures::ScratchPath("broken.tif");
     ASSERT_TRUE(writePages(path, 4));
-    ASSERT_TRUE(breakLinkAfter(path, 1));
+    ASSERT_TRUE(linkAfter(path, 1));
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(probedWidth(path, 1), 11);
         EXPECT_EQ(probedWidth(path, 2), -1);
         EXPECT_EQ(probedWidth(path, 3), -1);
         EXPECT_EQ(probedWidth(path, 0), 10);
     }
+}
+
+TEST(PageDirectory, AChainThatLoopsBackEndsWhereItLoops) {
+    std::string path = fixtures::ScratchPath("loop.tif");
+    ASSERT_TRUE(writePages(path, 4));
+    ASSERT_TRUE(linkAfter(path, 2, directoryOffset(path, 1))); // 0, 1, 2, then 1 again
+    std::string copy = fixtures::ScratchPath("loop-copy.tif");
+    fixtures::WriteBytes(copy, fixtures::ReadBytes(path));
+
+    EXPECT_EQ(probedWidth(copy, 3), -1) << "walked from the first page";
+    for (int32_t page = 0; page < 3; ++page)
+        EXPECT_EQ(probedWidth(path, page), 10 + page);
+    EXPECT_EQ(probedWidth(path, 3), -1) << "walked on from the kept pages";
+    EXPECT_EQ(probedWidth(path, 2), 12);
 }
 
 } // namespace
