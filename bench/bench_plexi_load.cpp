@@ -118,26 +118,10 @@ void BM_PlexiLoadDIB(benchmark::State& state) {
     }
 }
 
-void BM_BareLibtiffDecode(benchmark::State& state) {
-    const std::string& path = pagePath(static_cast<int>(state.range(0)));
-    TIFFSetWarningHandler(quiet);
-    for (auto _ : state) {
-        Tiff tiff(TIFFOpen(path.c_str(), "r"));
-        if (!tiff) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        std::vector<uint8_t> strip(static_cast<size_t>(TIFFStripSize(tiff.get())));
-        for (uint32_t s = 0; s < TIFFNumberOfStrips(tiff.get()); ++s)
-            if (TIFFReadEncodedStrip(tiff.get(), s, strip.data(), -1) < 0)
-                state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(strip.data());
-    }
-}
-
-// Like the bare decode, but the page is kept: each strip lands in its place in a page buffer
+// Every strip of the page decoded with libtiff alone: into one strip buffer reused for each
+// strip (it stays in the cache), or, with `keepPage`, each strip in its place in a page buffer
 // allocated per load, as the DIB is.
-void BM_BareLibtiffDecodeToPage(benchmark::State& state) {
+void bareDecode(benchmark::State& state, bool keepPage) {
     const std::string& path = pagePath(static_cast<int>(state.range(0)));
     TIFFSetWarningHandler(quiet);
     for (auto _ : state) {
@@ -148,12 +132,22 @@ void BM_BareLibtiffDecodeToPage(benchmark::State& state) {
         }
         size_t stripBytes = static_cast<size_t>(TIFFStripSize(tiff.get()));
         uint32_t strips = TIFFNumberOfStrips(tiff.get());
-        std::unique_ptr<uint8_t[]> page(new uint8_t[stripBytes * strips]); // not zeroed
-        for (uint32_t s = 0; s < strips; ++s)
-            if (TIFFReadEncodedStrip(tiff.get(), s, page.get() + s * stripBytes, -1) < 0)
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[keepPage ? stripBytes * strips : stripBytes]);
+        for (uint32_t s = 0; s < strips; ++s) {
+            uint8_t* target = buffer.get() + (keepPage ? s * stripBytes : 0);
+            if (TIFFReadEncodedStrip(tiff.get(), s, target, -1) < 0)
                 state.SkipWithError("decode failed");
-        benchmark::DoNotOptimize(page.get());
+        }
+        benchmark::DoNotOptimize(buffer.get());
     }
+}
+
+void BM_BareLibtiffDecode(benchmark::State& state) {
+    bareDecode(state, false);
+}
+
+void BM_BareLibtiffDecodeToPage(benchmark::State& state) {
+    bareDecode(state, true);
 }
 
 // 0: G4 bilevel, 1: 24-bit uncompressed, 2: 24-bit LZW.
