@@ -1,8 +1,10 @@
 #include "page_directory.h"
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -56,14 +58,45 @@ std::optional<FileIdentity> identify(TIFF* tiff) {
     return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
 }
 
-// The page after the last kept one: one directory on from it, unless that leads back into the
-// chain (libtiff would refuse such a loop when walking from the first page).
+// An unsigned number of `bytes` bytes (at most 8) at `at`, in the file's byte order.
+bool readNumber(TIFF* tiff, uint64_t at, size_t bytes, uint64_t& value) {
+    uint8_t raw[8];
+    int fd = TIFFFileno(tiff);
+    if (fd < 0 || bytes > sizeof raw || at > uint64_t(INT64_MAX) - bytes ||
+        pread(fd, raw, bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes))
+        return false;
+    bool bigEndian = TIFFIsBigEndian(tiff) != 0;
+    value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        value = value << 8 | raw[bigEndian ? i : bytes - 1 - i];
+    return true;
+}
+
+// The page after the last kept one: the directory its link names, unless that leads back into
+// the chain (libtiff would refuse such a loop when walking from the first page). A link that
+// cannot be read is left to libtiff, which reports what is wrong with it.
 bool readNextPage(TIFF* tiff, const KeptChain& chain) {
+    uint64_t link = NextDirectoryLink(tiff, chain.offsets.back());
+    if (link != 0)
+        return chain.seen.count(link) == 0 && TIFFSetSubDirectory(tiff, link);
     return TIFFSetSubDirectory(tiff, chain.offsets.back()) && TIFFReadDirectory(tiff) &&
            chain.seen.count(TIFFCurrentDirOffset(tiff)) == 0;
 }
 
 } // namespace
+
+uint64_t NextDirectoryLink(TIFF* tiff, uint64_t offset) {
+    bool big = TIFFIsBigTIFF(tiff) != 0;
+    size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, linkBytes = big ? 8 : 4;
+    // More entries than a 16-bit count holds are not a directory libtiff reads either.
+    constexpr uint64_t kMaxEntries = 65535;
+    uint64_t entries = 0, link = 0;
+    if (!readNumber(tiff, offset, countBytes, entries) || entries == 0 || entries > kMaxEntries ||
+        offset > uint64_t(INT64_MAX) - countBytes - entries * entryBytes)
+        return 0;
+    uint64_t at = offset + countBytes + entries * entryBytes;
+    return readNumber(tiff, at, linkBytes, link) ? link : 0;
+}
 
 bool SetPageDirectory(TIFF* tiff, uint32_t page) {
     std::optional<FileIdentity> file = identify(tiff);

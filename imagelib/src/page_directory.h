@@ -16,4 +16,9 @@ namespace plexi {
 // page or it cannot be read.
 bool SetPageDirectory(TIFF* tiff, uint32_t page);
 
+// The link to the next directory stored at the end of the directory at `offset`, read straight
+// from the file (two small reads instead of libtiff parsing the whole directory again); 0 when
+// it cannot be read or the directory is the last.
+uint64_t NextDirectoryLink(TIFF* tiff, uint64_t offset);
+
 } // namespace plexi

@@ -4,13 +4,10 @@
 #include "core/translate.h"
 #include "model/document.h"
 #include "support/fixed_math.h"
+#include "support/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace qbhost {
-qbapi::ASInt32 ReadStream(qbapi::ASStm stream, char* buffer, qbapi::ASInt32 count);
-}
 
 namespace qbhost {
 namespace {

@@ -4,13 +4,11 @@
 #include "edit/content_write.h"
 #include "images/image_xobject.h"
 #include "model/document.h"
+#include "support/memory_stream.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace qbhost {
-qbapi::ASInt32 ReadStream(qbapi::ASStm stream, char* buffer, qbapi::ASInt32 count);
-}
+#include <memory>
 
 namespace qbhost::images {
 namespace {
@@ -89,15 +87,21 @@ ReadBytes readerOf(ASStm stream, const unsigned char* data, std::uint64_t size) 
     };
 }
 
-// Exactly length bytes, grown as they arrive; kBadParameter when fewer come.
-std::string readAll(const ReadBytes& read, std::uint64_t length) {
-    std::string out;
-    char chunk[65536];
-    while (out.size() < length) {
-        std::size_t got = read(chunk, std::min<std::uint64_t>(sizeof chunk, length - out.size()));
+// Exactly length bytes of the caller's stream, or of its memory block, read straight into the
+// buffer the image stream keeps; kBadParameter when the stream holds fewer.
+std::shared_ptr<Buffer> readAll(ASStm stream, const unsigned char* data, std::uint64_t length) {
+    if (stream != nullptr &&
+        static_cast<std::uint64_t>(std::max<ASInt32>(0, StreamRemaining(stream))) < length)
+        Raise(err::kBadParameter);
+    ReadBytes read = readerOf(stream, data, length);
+    auto out = std::make_shared<Buffer>(static_cast<std::size_t>(length));
+    auto* bytes = reinterpret_cast<char*>(out->getBuffer());
+    std::size_t done = 0;
+    while (done < length) {
+        std::size_t got = read(bytes + done, static_cast<std::size_t>(length) - done);
         if (got == 0)
             Raise(err::kBadParameter);
-        out.append(chunk, got);
+        done += got;
     }
     return out;
 }
@@ -135,8 +139,8 @@ PDEImage CreateImageElement(CosDoc doc, const PDEImageAttrs* attrs, ASUns32 attr
         if (encodedLength < 0)
             Raise(err::kBadParameter);
         auto length = static_cast<std::uint64_t>(encodedLength);
-        std::string stored = readAll(readerOf(dataStm, data, length), length);
-        element->xobject = MakeEncodedImageXObject(qpdf, attributes, space, filter, stored);
+        element->xobject = MakeEncodedImageXObject(qpdf, attributes, space, filter,
+                                                   readAll(dataStm, data, length));
     } else {
         std::uint64_t size = ImageRowBytes(attributes, components) * attributes.height;
         element->xobject =

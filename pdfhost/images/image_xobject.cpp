@@ -4,6 +4,8 @@
 #include "images/dct_params.h"
 #include "images/encoders.h"
 
+#include <cstring>
+
 namespace qbhost::images {
 namespace {
 
@@ -100,7 +102,7 @@ void describe(QPDFObjectHandle dict, const ImageAttributes& a, QPDFObjectHandle 
 }
 
 QPDFObjectHandle storeImage(QPDF& qpdf, const ImageAttributes& a, QPDFObjectHandle colourSpace,
-                            const ImageFilter& filter, const std::string& data) {
+                            const ImageFilter& filter, std::shared_ptr<Buffer> data) {
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&qpdf);
     QPDFObjectHandle filterName = filter.name.empty()
                                       ? QPDFObjectHandle::newNull()
@@ -142,14 +144,16 @@ QPDFObjectHandle MakeImageXObject(QPDF& qpdf, const ImageAttributes& a,
     else
         Raise(kNotImplemented);
 
-    return storeImage(qpdf, a, colourSpace, filter, data);
+    auto stored = std::make_shared<Buffer>(data.size());
+    std::memcpy(stored->getBuffer(), data.data(), data.size());
+    return storeImage(qpdf, a, colourSpace, filter, std::move(stored));
 }
 
 QPDFObjectHandle MakeEncodedImageXObject(QPDF& qpdf, const ImageAttributes& a,
                                          QPDFObjectHandle colourSpace, const ImageFilter& filter,
-                                         const std::string& data) {
+                                         std::shared_ptr<Buffer> data) {
     checkAttributes(a, colourSpace, ColourSpaceComponents(colourSpace));
-    return storeImage(qpdf, a, colourSpace, filter, data);
+    return storeImage(qpdf, a, colourSpace, filter, std::move(data));
 }
 
 } // namespace qbhost::images

@@ -3,10 +3,12 @@
 
 #include "images/pixel_rows.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace qbhost::images {
@@ -48,6 +50,6 @@ QPDFObjectHandle MakeImageXObject(QPDF& qpdf, const ImageAttributes& attributes,
 // The same for data already encoded with the filter: stored as they are.
 QPDFObjectHandle MakeEncodedImageXObject(QPDF& qpdf, const ImageAttributes& attributes,
                                          QPDFObjectHandle colourSpace, const ImageFilter& filter,
-                                         const std::string& data);
+                                         std::shared_ptr<Buffer> data);
 
 } // namespace qbhost::images

@@ -20,21 +20,21 @@ namespace {
 
 using namespace qbapi;
 
-// Writes qpdf's output straight to a descriptor through a buffer and keeps the errno of the
-// first failed write (stdio would hide it in its buffer). It never throws: qpdf finishes
-// pipelines from destructors.
+// Writes qpdf's output straight to a descriptor: small pieces through a buffer, large ones (stream
+// data) as they come. Keeps the errno of the first failed write (stdio would hide it in its
+// buffer). It never throws: qpdf finishes pipelines from destructors.
 class FdPipeline : public Pipeline {
 public:
     explicit FdPipeline(int fd) : Pipeline("save", nullptr), fd_(fd) { buffer_.reserve(kSize); }
     void write(unsigned char const* data, size_t len) override {
-        while (len > 0) {
-            size_t n = std::min(len, kSize - buffer_.size());
-            buffer_.insert(buffer_.end(), data, data + n);
-            data += n;
-            len -= n;
-            if (buffer_.size() == kSize)
-                flush();
+        if (len >= kSize) {
+            flush();
+            writeOut(data, len);
+            return;
         }
+        if (len > kSize - buffer_.size())
+            flush();
+        buffer_.insert(buffer_.end(), data, data + len);
     }
     void finish() override { flush(); }
     // 0, or the code of the first failed write.
@@ -42,13 +42,11 @@ public:
 
 private:
     void flush() {
-        if (error_ != 0) {
-            buffer_.clear();
-            return;
-        }
-        const unsigned char* p = buffer_.data();
-        size_t left = buffer_.size();
-        while (left > 0) {
+        writeOut(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    void writeOut(const unsigned char* p, size_t left) {
+        while (left > 0 && error_ == 0) {
             ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR)
                 continue;
@@ -59,7 +57,6 @@ private:
             p += n;
             left -= static_cast<size_t>(n);
         }
-        buffer_.clear();
     }
     static constexpr size_t kSize = 1 << 16;
     int fd_;

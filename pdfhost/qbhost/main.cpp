@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -81,6 +82,16 @@ std::string defaultPluginFolder() {
         .string();
 }
 
+// The host lives long and handles big blocks over and over: page images of tens of megabytes, and
+// qpdf's writer allocates and frees a buffer for every stream it writes. By default the C library
+// hands freed memory at the top of the heap back to the system and faults it in again, page by
+// page, for the next block. Up to 64 MB are kept for reuse instead, and blocks below 32 MB come
+// from the heap, so a page image freed is reused for the next.
+void keepFreedMemoryForReuse() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 int usage() {
     std::cerr << "usage: qbhost [--plugins DIR] [--runtime-dir D]\n"
                  "       qbhost ctl [--runtime-dir D] VERB [ARGS]\n";
@@ -104,6 +115,7 @@ int runHost(const std::vector<std::string>& args) {
         std::cerr << "qbhost: " << runtime.error << "\n";
         return 1;
     }
+    keepFreedMemoryForReuse();
     if (qb::FindWindow(kHostWindowClass, nullptr) != nullptr) {
         std::cerr << "qbhost: a host is already running in " << runtime.path << "\n";
         return 1;

@@ -3,6 +3,7 @@
 #include "core/tables.h"
 #include "core/translate.h"
 #include "support/fixed_math.h"
+#include "support/memory_stream.h"
 #include "support/paths.h"
 
 #include <algorithm>
@@ -101,9 +102,16 @@ void RegisterAcroSupportTable() {
 
 } // namespace qbhost
 
-// Stream access for the Cos table, which reads what a plug-in hands in.
 namespace qbhost {
+
 qbapi::ASInt32 ReadStream(qbapi::ASStm stream, char* buffer, qbapi::ASInt32 count) {
     return streamRead(buffer, count, stream);
 }
+
+qbapi::ASInt32 StreamRemaining(qbapi::ASStm stream) {
+    if (stream == nullptr)
+        Raise(err::kBadParameter);
+    return stream->length - stream->position;
+}
+
 } // namespace qbhost

@@ -1,5 +1,6 @@
 // Group 4 pages of a multi-page file probed in any order, while the offsets of the pages already
 // found are kept between calls.
+#include "page_directory.h"
 #include "support/fixtures.h"
 
 #include "platform/global_memory.h"
@@ -16,7 +17,8 @@ using fixtures::TiffPage;
 namespace {
 
 // Page i is a Group 4 page 10 + i pixels wide, so a page's width names it.
-bool writePages(const std::string& path, uint32_t count, uint32_t firstWidth = 10) {
+bool writePages(const std::string& path, uint32_t count, uint32_t firstWidth = 10,
+                const char* mode = "w") {
     std::vector<TiffPage> pages;
     for (uint32_t i = 0; i < count; ++i) {
         TiffPage page = fixtures::Page(firstWidth + i, 3, PHOTOMETRIC_MINISWHITE, 1);
@@ -24,7 +26,7 @@ bool writePages(const std::string& path, uint32_t count, uint32_t firstWidth = 1
         page.samples.assign((size_t(firstWidth + i) + 7) / 8 * 3, 0x5a);
         pages.push_back(page);
     }
-    return fixtures::WriteTiff(path, pages);
+    return fixtures::WriteTiff(path, pages, mode);
 }
 
 // The probed page's width, or -1 when it was not handed over.
@@ -81,16 +83,37 @@ bool linkAfter(const std::string& path, uint32_t page, uint32_t target = 0) {
     return true;
 }
 
+// Each byte order and both offset sizes: every directory's link names the next page's directory,
+// and the last one's is 0.
+TEST(PageDirectory, LinksAreReadInTheFilesOwnLayout) {
+    for (const char* mode : {"w", "wb", "w8", "wb8"}) {
+        std::string path = fixtures::ScratchPath(std::string("links-") + mode + ".tif");
+        ASSERT_TRUE(writePages(path, 4, 10, mode)) << mode;
+        TIFF* tiff = TIFFOpen(path.c_str(), "rmh");
+        ASSERT_NE(tiff, nullptr) << mode;
+        for (uint32_t page = 0; page < 4; ++page) {
+            uint64_t next = page < 3 ? directoryOffset(path, page + 1) : 0;
+            EXPECT_EQ(plexi::NextDirectoryLink(tiff, directoryOffset(path, page)), next)
+                << mode << " page " << page;
+        }
+        EXPECT_EQ(plexi::NextDirectoryLink(tiff, uint64_t(1) << 40), 0u) << "past the file";
+        TIFFClose(tiff);
+    }
+}
+
+// Each byte order and both offset sizes.
 TEST(PageDirectory, PagesAreFoundInAnyOrder) {
-    std::string path = fixtures::ScratchPath("pages.tif");
-    ASSERT_TRUE(writePages(path, 7));
     const std::vector<std::vector<int32_t>> orders = {
         {0, 1, 2, 3, 4, 5, 6}, {6, 5, 4, 3, 2, 1, 0}, {3, 3, 0, 6, 1, 5, 2, 4}, {6, 0, 6}};
-    for (const auto& order : orders) {
-        for (int32_t page : order)
-            EXPECT_EQ(probedWidth(path, page), 10 + page) << "page " << page;
-        EXPECT_EQ(probedWidth(path, 7), -1) << "one past the last page";
-        EXPECT_EQ(probedWidth(path, 1000), -1);
+    for (const char* mode : {"w", "wb", "w8", "wb8"}) {
+        std::string path = fixtures::ScratchPath(std::string("pages-") + mode + ".tif");
+        ASSERT_TRUE(writePages(path, 7, 10, mode)) << mode;
+        for (const auto& order : orders) {
+            for (int32_t page : order)
+                EXPECT_EQ(probedWidth(path, page), 10 + page) << mode << " page " << page;
+            EXPECT_EQ(probedWidth(path, 7), -1) << mode << ": one past the last page";
+            EXPECT_EQ(probedWidth(path, 1000), -1) << mode;
+        }
     }
 }
 

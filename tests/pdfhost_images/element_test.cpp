@@ -151,25 +151,56 @@ TEST_F(ImageElement, RequestsThatCannotBeImagesRaise) {
               err::kBadParameter);
 }
 
+// Encoded data from a memory block, or from a read stream as the plug-in hands it in, are stored
+// as they come. A stream that holds less than the length given is refused.
 TEST_F(ImageElement, EncodedDataIsStoredAsItComes) {
     const std::string jpeg = "\xFF\xD8 not decoded here \xFF\xD9";
+    const auto length = static_cast<ASInt32>(jpeg.size());
     PDEImageAttrs attrs = Attrs(2, 2);
     attrs.bitsPerComponent = 8;
     PDEFilterArray filters{1, {{nullptr, nullptr, Atom("DCTDecode")}}};
     PDEColorSpace rgb = Table<PDFEditWriteTable>().colorSpaceCreateFromName(Atom("DeviceRGB"));
     const ASFixedMatrix identity = {kFixedOne, 0, 0, kFixedOne, 0, 0};
-    PDEImage image = Table<PDFEditWriteTable>().imageCreate(
-        cos, &attrs, sizeof attrs, &identity, kPDEImageEncodedData, rgb, nullptr, &filters, nullptr,
-        reinterpret_cast<const unsigned char*>(jpeg.data()), static_cast<ASInt32>(jpeg.size()));
-    ASSERT_NE(image, nullptr);
-    QPDF q;
-    QPDFObjectHandle xobject = PlaceAndSave(image, q).first;
-    Table<PDFEditWriteTable>().release(image);
+    const AcroSupportTable& support = Table<AcroSupportTable>();
+    // The stream holds `held` bytes of the data; a null stream hands in the memory block.
+    auto create = [&](bool viaStream, ASInt32 held, PDEImage* image) {
+        ASStm stream = viaStream ? support.memoryReadStreamOpen(jpeg.data(), held) : nullptr;
+        ErrorCode code = CodeOf([&] {
+            *image = Table<PDFEditWriteTable>().imageCreate(
+                cos, &attrs, sizeof attrs, &identity, kPDEImageEncodedData, rgb, nullptr, &filters,
+                stream, viaStream ? nullptr : reinterpret_cast<const unsigned char*>(jpeg.data()),
+                length);
+        });
+        if (stream)
+            support.streamClose(stream);
+        return code;
+    };
+    for (ASInt32 held : {length - 1, 0}) {
+        PDEImage refused = nullptr;
+        EXPECT_EQ(create(true, held, &refused), err::kBadParameter) << held << " bytes held";
+        EXPECT_EQ(refused, nullptr);
+    }
+
+    for (bool viaStream : {false, true}) {
+        SCOPED_TRACE(viaStream ? "stream" : "memory block");
+        // One image per page, so each goes on a page of its own document.
+        if (viaStream) {
+            TearDown();
+            SetUp();
+        }
+        PDEImage image = nullptr;
+        ASSERT_EQ(create(viaStream, length, &image), 0);
+        ASSERT_NE(image, nullptr);
+        QPDF q;
+        QPDFObjectHandle xobject = PlaceAndSave(image, q).first;
+        Table<PDFEditWriteTable>().release(image);
+        ASSERT_TRUE(xobject.isStream());
+        auto raw = xobject.getRawStreamData();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()),
+                  jpeg);
+        EXPECT_EQ(xobject.getDict().getKey("/Filter").getName(), "/DCTDecode");
+    }
     Table<PDFEditWriteTable>().release(rgb);
-    ASSERT_TRUE(xobject.isStream());
-    auto raw = xobject.getRawStreamData();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()), jpeg);
-    EXPECT_EQ(xobject.getDict().getKey("/Filter").getName(), "/DCTDecode");
 }
 
 } // namespace

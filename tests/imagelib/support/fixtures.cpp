@@ -137,8 +137,8 @@ std::string ScratchPath(const std::string& name) {
     return scratchFolder() + "/" + name;
 }
 
-bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages) {
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path.c_str(), "w"));
+bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages, const char* mode) {
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFOpen(path.c_str(), mode));
     if (!tiff)
         return false;
     for (const TiffPage& page : pages)

@@ -44,7 +44,8 @@ std::string ScratchPath(const std::string& name);
 // A file's bytes (empty when it cannot be read), and bytes written over a file.
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages);
+// `mode` as for TIFFOpen: "w8" writes BigTIFF, "wb" big-endian.
+bool WriteTiff(const std::string& path, const std::vector<TiffPage>& pages, const char* mode = "w");
 
 // Writes `samples` (rows of width x components, top row first; 1 grey, 3 R,G,B, 4 CMYK) as a
 // JPEG. `adjust` changes the encoder's settings after libjpeg's defaults.
