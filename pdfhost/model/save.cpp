@@ -56,12 +56,26 @@ private:
             }
             p += n;
             left -= static_cast<size_t>(n);
+            written_ += n;
         }
+        startWriteback();
+    }
+    // The file is synced before it replaces the target. Sending each megabyte to the disk as soon
+    // as it is written lets the disk work while the rest is written, so the sync at the end only
+    // waits for the last part. Failures show in the sync.
+    void startWriteback() {
+        if (written_ - sent_ < kWritebackStep)
+            return;
+        ::sync_file_range(fd_, sent_, written_ - sent_, SYNC_FILE_RANGE_WRITE);
+        sent_ = written_;
     }
     static constexpr size_t kSize = 1 << 16;
+    static constexpr off_t kWritebackStep = 1 << 20;
     int fd_;
     ErrorCode error_ = 0;
     std::vector<unsigned char> buffer_;
+    off_t written_ = 0; // bytes written so far
+    off_t sent_ = 0;    // bytes handed to writeback so far
 };
 
 // The temporary file: removed again unless committed.
