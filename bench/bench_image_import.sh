@@ -39,13 +39,13 @@ bench_start_host
 
 hyperfine --warmup 1 --min-runs 5 --export-json "$work/bilevel.json" \
     -n "qbcall import (50 G4 pages)" \
-    "$qbcall --runtime-dir $work/run import $work/bilevel50.tif $work/q.pdf" \
+    "$qbcall --runtime-dir $run import $work/bilevel50.tif $work/q.pdf" \
     -n "tiff2pdf (50 G4 pages)" "tiff2pdf -o $work/t.pdf $work/bilevel50.tif" \
     -n "tiff2pdf + qpdf --linearize (50 G4 pages)" \
     "tiff2pdf -o $work/t2.pdf $work/bilevel50.tif && qpdf --linearize $work/t2.pdf $work/tl.pdf"
 hyperfine --warmup 1 --min-runs 5 --export-json "$work/colour.json" \
     -n "qbcall import (10 colour pages)" \
-    "$qbcall --runtime-dir $work/run import $work/colour10.tif $work/qc.pdf" \
+    "$qbcall --runtime-dir $run import $work/colour10.tif $work/qc.pdf" \
     -n "img2pdf (10 colour pages)" "img2pdf -o $work/i.pdf $work/colour10.tif"
 printf 'sizes: ours %s bytes bilevel, %s bytes colour; tiff2pdf %s, img2pdf %s\n' \
     "$(stat -c %s "$work/q.pdf")" "$(stat -c %s "$work/qc.pdf")" \

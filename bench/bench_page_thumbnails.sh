@@ -53,7 +53,7 @@ bench_start_host
 pdfs=$(echo "$work"/doc*.pdf)
 hyperfine --warmup 2 --min-runs 10 --export-json "$work/result.json" \
     -n "qbcall thumbnail (warm qbhost)" \
-    "for f in $pdfs; do $qbcall --runtime-dir $work/run thumbnail \$f 1 100 100 $work/q.bmp >/dev/null; done" \
+    "for f in $pdfs; do $qbcall --runtime-dir $run thumbnail \$f 1 100 100 $work/q.bmp >/dev/null; done" \
     -n "pdftoppm -scale-to 100" \
     "for f in $pdfs; do pdftoppm -scale-to 100 -singlefile -f 1 -l 1 \$f $work/p; done" \
     -n "mutool draw -w 100 -h 100" \

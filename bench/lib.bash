@@ -21,24 +21,28 @@ bench_need_tools() {
     for tool in "$@"; do command -v "$tool" >/dev/null || bench_fail "$tool missing"; done
 }
 
-# A scratch folder in $work, removed on exit together with the host, if one was started.
+# A scratch folder $work, and the host's runtime folder $run, removed on exit together with the
+# host, if one was started. $run is in memory where the system offers it, as $XDG_RUNTIME_DIR is
+# in a login session (the call area is a file there).
 bench_make_work() {
     work=$(mktemp -d)
+    run=$(mktemp -d -p "${XDG_RUNTIME_DIR:-/dev/shm}" qbbench.XXXXXX 2>/dev/null) ||
+        run=$(mktemp -d -p "$work")
     trap bench_cleanup EXIT
 }
 bench_cleanup() {
     if [ -n "$host" ]; then
-        timeout 5 "$qbhost" ctl --runtime-dir "$work/run" quit >/dev/null 2>&1 ||
+        timeout 5 "$qbhost" ctl --runtime-dir "$run" quit >/dev/null 2>&1 ||
             kill "$host" 2>/dev/null || true
         wait "$host" 2>/dev/null || true
     fi
-    rm -rf "$work"
+    rm -rf "$work" "$run"
 }
 
-# Starts qbhost on $build/plugins with its runtime folder in $work/run and waits for "ready".
+# Starts qbhost on $build/plugins with its runtime folder $run and waits for "ready".
 bench_start_host() {
-    mkdir -m 700 "$work/run"
-    "$qbhost" --plugins "$build/plugins" --runtime-dir "$work/run" >"$work/host.log" 2>&1 &
+    chmod 700 "$run"
+    "$qbhost" --plugins "$build/plugins" --runtime-dir "$run" >"$work/host.log" 2>&1 &
     host=$!
     for _ in $(seq 100); do
         grep -q ready "$work/host.log" && break
