@@ -3,6 +3,7 @@
 #include "edit/content_parse.h"
 #include "edit/content_write.h"
 #include "edit/page_resources.h"
+#include "support/deflate.h"
 
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -109,7 +110,11 @@ void CommitPageContent(PDPage page) {
     PageResources names(page->page);
     std::string bytes;
     WriteList(*entry->content, bytes, names);
-    QPDFObjectHandle stream = state.qpdf->newStream(bytes);
+    // Compressed here, once: the writer would compress it anew in each of its passes, with
+    // zlib's default tables, far larger than a page's content needs.
+    QPDFObjectHandle stream = state.qpdf->newStream();
+    stream.replaceStreamData(Deflate(bytes), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
     page->page.replaceKey("/Contents", stream);
     entry->contentsKey = contentsKey(page->page);
     state.modified = true;

@@ -1,0 +1,51 @@
+// zlib streams of every size class the window choice distinguishes decompress to what went in.
+#include "support/deflate.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <zlib.h>
+
+namespace {
+
+std::string inflateAll(const std::string& stream, std::size_t expected) {
+    std::string out(expected + 1, '\0');
+    uLongf size = static_cast<uLongf>(out.size());
+    int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                            reinterpret_cast<const Bytef*>(stream.data()),
+                            static_cast<uLong>(stream.size()));
+    if (status != Z_OK)
+        return "zlib status " + std::to_string(status);
+    out.resize(size);
+    return out;
+}
+
+// Content-like text repeated, with a byte that changes, so matches reach far back.
+std::string sample(std::size_t size) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < size; ++i)
+        text += "q 1 0 0 1 " + std::to_string(i % 977) + " 0 cm /Im0 Do Q\n";
+    text.resize(size);
+    return text;
+}
+
+TEST(Deflate, RoundTripsAtEverySize) {
+    for (std::size_t size : {0, 1, 40, 511, 512, 513, 4096, 70000, 1 << 20}) {
+        std::string data = sample(size);
+        std::string stream = qbhost::Deflate(data);
+        EXPECT_EQ(inflateAll(stream, data.size()), data) << size << " bytes";
+        if (size >= 4096) {
+            EXPECT_LT(stream.size(), data.size() / 4) << size << " bytes";
+        }
+    }
+}
+
+TEST(Deflate, PiecesMakeOneStream) {
+    std::string data = sample(300000);
+    qbhost::Deflater deflater; // size unknown: zlib's default window
+    for (std::size_t at = 0; at < data.size(); at += 7000)
+        deflater.add(reinterpret_cast<const std::uint8_t*>(data.data()) + at,
+                     std::min<std::size_t>(7000, data.size() - at));
+    EXPECT_EQ(inflateAll(deflater.finish(), data.size()), data);
+}
+
+} // namespace
