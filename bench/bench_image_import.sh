@@ -51,15 +51,22 @@ printf 'sizes: ours %s bytes bilevel, %s bytes colour; tiff2pdf %s, img2pdf %s\n
     "$(stat -c %s "$work/q.pdf")" "$(stat -c %s "$work/qc.pdf")" \
     "$(stat -c %s "$work/t.pdf")" "$(stat -c %s "$work/i.pdf")"
 
+# Means and medians: on a shared machine a stall in the disk's writeback now and then lifts a mean
+# far more than a median.
 python3 - "$work/bilevel.json" "$work/colour.json" <<'PY'
 import json, sys
-bilevel = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-colour = {r["command"]: r["mean"] for r in json.load(open(sys.argv[2]))["results"]}
-ratio = bilevel["qbcall import (50 G4 pages)"] / bilevel["tiff2pdf (50 G4 pages)"]
-print(f"bilevel: qbcall import / tiff2pdf = {ratio:.2f} (goal: at most 2.00) -> "
-      f"{'ok' if ratio <= 2.0 else 'SLOWER'}")
-ratio = colour["qbcall import (10 colour pages)"] / colour["img2pdf (10 colour pages)"]
-print(f"colour: qbcall import / img2pdf = {ratio:.2f}")
-ratio = bilevel["qbcall import (50 G4 pages)"] / bilevel["tiff2pdf + qpdf --linearize (50 G4 pages)"]
-print(f"bilevel: qbcall import / (tiff2pdf + qpdf --linearize) = {ratio:.2f}")
+def load(path):
+    return {r["command"]: r for r in json.load(open(path))["results"]}
+bilevel, colour = load(sys.argv[1]), load(sys.argv[2])
+def ratio(runs, ours, peer):
+    r = [runs[ours][k] / runs[peer][k] for k in ("mean", "median")]
+    return r, f"{r[0]:.2f} (mean), {r[1]:.2f} (median)"
+ours = "qbcall import (50 G4 pages)"
+r, text = ratio(bilevel, ours, "tiff2pdf (50 G4 pages)")
+print(f"bilevel: qbcall import / tiff2pdf = {text} (goal: at most 2.00) -> "
+      f"{'ok' if max(r) <= 2.0 else 'SLOWER'}")
+_, text = ratio(colour, "qbcall import (10 colour pages)", "img2pdf (10 colour pages)")
+print(f"colour: qbcall import / img2pdf = {text}")
+_, text = ratio(bilevel, ours, "tiff2pdf + qpdf --linearize (50 G4 pages)")
+print(f"bilevel: qbcall import / (tiff2pdf + qpdf --linearize) = {text}")
 PY
