@@ -72,20 +72,20 @@ bool readNumber(TIFF* tiff, uint64_t at, size_t bytes, uint64_t& value) {
     return true;
 }
 
-// The page after the last kept one: the directory its link names, unless that leads back into
-// the chain (libtiff would refuse such a loop when walking from the first page). A link that
+// The page after the last kept one: the directory its link names, if any, unless that leads back
+// into the chain (libtiff would refuse such a loop when walking from the first page). A link that
 // cannot be read is left to libtiff, which reports what is wrong with it.
 bool readNextPage(TIFF* tiff, const KeptChain& chain) {
-    uint64_t link = NextDirectoryLink(tiff, chain.offsets.back());
-    if (link != 0)
-        return chain.seen.count(link) == 0 && TIFFSetSubDirectory(tiff, link);
+    std::optional<uint64_t> link = NextDirectoryLink(tiff, chain.offsets.back());
+    if (link)
+        return *link != 0 && chain.seen.count(*link) == 0 && TIFFSetSubDirectory(tiff, *link);
     return TIFFSetSubDirectory(tiff, chain.offsets.back()) && TIFFReadDirectory(tiff) &&
            chain.seen.count(TIFFCurrentDirOffset(tiff)) == 0;
 }
 
 } // namespace
 
-uint64_t NextDirectoryLink(TIFF* tiff, uint64_t offset) {
+std::optional<uint64_t> NextDirectoryLink(TIFF* tiff, uint64_t offset) {
     bool big = TIFFIsBigTIFF(tiff) != 0;
     size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, linkBytes = big ? 8 : 4;
     // More entries than a 16-bit count holds are not a directory libtiff reads either.
@@ -93,9 +93,11 @@ uint64_t NextDirectoryLink(TIFF* tiff, uint64_t offset) {
     uint64_t entries = 0, link = 0;
     if (!readNumber(tiff, offset, countBytes, entries) || entries == 0 || entries > kMaxEntries ||
         offset > uint64_t(INT64_MAX) - countBytes - entries * entryBytes)
-        return 0;
+        return std::nullopt;
     uint64_t at = offset + countBytes + entries * entryBytes;
-    return readNumber(tiff, at, linkBytes, link) ? link : 0;
+    if (!readNumber(tiff, at, linkBytes, link))
+        return std::nullopt;
+    return link;
 }
 
 bool SetPageDirectory(TIFF* tiff, uint32_t page) {

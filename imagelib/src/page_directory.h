@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <tiffio.h>
 
 namespace plexi {
@@ -17,8 +18,8 @@ namespace plexi {
 bool SetPageDirectory(TIFF* tiff, uint32_t page);
 
 // The link to the next directory stored at the end of the directory at `offset`, read straight
-// from the file (two small reads instead of libtiff parsing the whole directory again); 0 when
-// it cannot be read or the directory is the last.
-uint64_t NextDirectoryLink(TIFF* tiff, uint64_t offset);
+// from the file (two small reads instead of libtiff parsing the whole directory again): 0 after
+// the last directory, nothing when it cannot be read.
+std::optional<uint64_t> NextDirectoryLink(TIFF* tiff, uint64_t offset);
 
 } // namespace plexi

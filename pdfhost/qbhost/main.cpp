@@ -82,10 +82,11 @@ std::string defaultPluginFolder() {
         .string();
 }
 
-// The host lives long and handles big blocks over and over: page images of tens of megabytes, and
-// qpdf's writer allocates and frees a buffer for every stream it writes. By default the C library
-// hands freed memory at the top of the heap back to the system and faults it in again, page by
-// page, for the next block. Up to 64 MB are kept for reuse instead, and blocks below 32 MB come
+// The host lives long and handles big blocks over and over: page images (an A4 colour page at 300
+// dpi is 26 MB), and qpdf's writer allocates and frees a buffer for every stream it writes. By
+// default the C library hands freed memory at the top of the heap back to the system and faults it
+// in again, page by page, for the next block. For the whole process, plug-ins included, up to
+// 64 MB are kept for reuse instead, and blocks below 32 MB (the most the library allows) come
 // from the heap, so a page image freed is reused for the next.
 void keepFreedMemoryForReuse() {
     mallopt(M_MMAP_THRESHOLD, 32 << 20);

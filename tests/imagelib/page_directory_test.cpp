@@ -93,10 +93,12 @@ TEST(PageDirectory, LinksAreReadInTheFilesOwnLayout) {
         ASSERT_NE(tiff, nullptr) << mode;
         for (uint32_t page = 0; page < 4; ++page) {
             uint64_t next = page < 3 ? directoryOffset(path, page + 1) : 0;
-            EXPECT_EQ(plexi::NextDirectoryLink(tiff, directoryOffset(path, page)), next)
+            EXPECT_EQ(plexi::NextDirectoryLink(tiff, directoryOffset(path, page)),
+                      std::optional<uint64_t>(next))
                 << mode << " page " << page;
         }
-        EXPECT_EQ(plexi::NextDirectoryLink(tiff, uint64_t(1) << 40), 0u) << "past the file";
+        EXPECT_EQ(plexi::NextDirectoryLink(tiff, uint64_t(1) << 40), std::nullopt)
+            << "past the file";
         TIFFClose(tiff);
     }
 }

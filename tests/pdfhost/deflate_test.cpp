@@ -28,11 +28,22 @@ std::string sample(std::size_t size) {
     return text;
 }
 
+// The window (named in the stream's first byte) is the smallest that holds the data, from zlib's
+// smallest to its largest.
 TEST(Deflate, RoundTripsAtEverySize) {
-    for (std::size_t size : {0, 1, 40, 511, 512, 513, 4096, 70000, 1 << 20}) {
+    const struct {
+        std::size_t size;
+        int windowBits;
+    } cases[] = {{0, 9},    {1, 9},     {40, 9},    {511, 9},    {512, 9},
+                 {513, 10}, {4096, 12}, {4097, 13}, {70000, 15}, {1 << 20, 15}};
+    for (const auto& c : cases) {
+        std::size_t size = c.size;
         std::string data = sample(size);
         std::string stream = qbhost::Deflate(data);
         EXPECT_EQ(inflateAll(stream, data.size()), data) << size << " bytes";
+        ASSERT_FALSE(stream.empty());
+        EXPECT_EQ((static_cast<unsigned char>(stream[0]) >> 4) + 8, c.windowBits)
+            << size << " bytes";
         if (size >= 4096) {
             EXPECT_LT(stream.size(), data.size() / 4) << size << " bytes";
         }

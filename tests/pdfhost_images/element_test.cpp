@@ -162,8 +162,9 @@ TEST_F(ImageElement, EncodedDataIsStoredAsItComes) {
     PDEColorSpace rgb = Table<PDFEditWriteTable>().colorSpaceCreateFromName(Atom("DeviceRGB"));
     const ASFixedMatrix identity = {kFixedOne, 0, 0, kFixedOne, 0, 0};
     const AcroSupportTable& support = Table<AcroSupportTable>();
-    // The stream holds `held` bytes of the data; a null stream hands in the memory block.
-    auto create = [&](bool viaStream, ASInt32 held, PDEImage* image) {
+    // The stream holds `held` bytes of the data; a null stream hands in the memory block. A
+    // refused stream is left unread: `unread` gets what it still holds.
+    auto create = [&](bool viaStream, ASInt32 held, PDEImage* image, ASInt32* unread = nullptr) {
         ASStm stream = viaStream ? support.memoryReadStreamOpen(jpeg.data(), held) : nullptr;
         ErrorCode code = CodeOf([&] {
             *image = Table<PDFEditWriteTable>().imageCreate(
@@ -171,14 +172,21 @@ TEST_F(ImageElement, EncodedDataIsStoredAsItComes) {
                 stream, viaStream ? nullptr : reinterpret_cast<const unsigned char*>(jpeg.data()),
                 length);
         });
+        if (stream && unread) {
+            char rest[64];
+            *unread = support.streamRead(rest, sizeof rest, stream);
+        }
         if (stream)
             support.streamClose(stream);
         return code;
     };
     for (ASInt32 held : {length - 1, 0}) {
         PDEImage refused = nullptr;
-        EXPECT_EQ(create(true, held, &refused), err::kBadParameter) << held << " bytes held";
+        ASInt32 unread = -1;
+        EXPECT_EQ(create(true, held, &refused, &unread), err::kBadParameter)
+            << held << " bytes held";
         EXPECT_EQ(refused, nullptr);
+        EXPECT_EQ(unread, held) << "refused before reading";
     }
 
     for (bool viaStream : {false, true}) {
