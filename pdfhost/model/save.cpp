@@ -7,7 +7,6 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
