@@ -1,9 +1,16 @@
 #include "rgb_swap.h"
 
+#include "processor_features.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace plexi {
+
+#if defined(PLEXI_SSSE3_SWAP)
+void SwapRedBlueSsse3(const uint8_t* source, uint8_t* target, size_t pixels); // rgb_swap_ssse3.cpp
+#endif
+
 namespace {
 
 bool littleEndian() {
@@ -59,7 +66,7 @@ void swapRedBlueWords(const uint8_t* source, uint8_t* target, size_t words) {
 
 } // namespace
 
-void SwapRedBlue(const uint8_t* source, uint8_t* target, size_t pixels) {
+void SwapRedBluePortable(const uint8_t* source, uint8_t* target, size_t pixels) {
     size_t done = 0;
     // The word masks assume the first byte is the lowest. The words start at the second pixel so
     // that the byte before them is the row's own, and stop two bytes before the row's end.
@@ -76,6 +83,25 @@ void SwapRedBlue(const uint8_t* source, uint8_t* target, size_t pixels) {
         target[3 * i + 1] = source[3 * i + 1];
         target[3 * i + 2] = source[3 * i];
     }
+}
+
+SwapRedBlueFunction ShuffledSwapRedBlue() {
+#if defined(PLEXI_SSSE3_SWAP)
+    static const bool available = ProcessorHasFlag("ssse3");
+    return available ? SwapRedBlueSsse3 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+void SwapRedBlue(const uint8_t* source, uint8_t* target, size_t pixels) {
+    // The shuffles keep up with a plain copy of the rows; the portable words take a quarter
+    // longer on a page that does not fit in the cache.
+    static const SwapRedBlueFunction swap = [] {
+        SwapRedBlueFunction shuffled = ShuffledSwapRedBlue();
+        return shuffled ? shuffled : SwapRedBluePortable;
+    }();
+    swap(source, target, pixels);
 }
 
 } // namespace plexi

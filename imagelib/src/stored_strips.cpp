@@ -1,10 +1,45 @@
 #include "stored_strips.h"
 
+#include <algorithm>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace plexi {
+namespace {
+
+// Maps the file's pages that hold the page's rows in one call, instead of a fault every few
+// pages as the rows are read: about a fifteenth of the load of an A4 colour page. Only when the
+// strips lie together; a hint, so a failure changes nothing.
+void populatePageStrips(TIFF* tiff, uint8_t* data, size_t size) {
+#if defined(MADV_POPULATE_READ)
+    // Bytes past a strip's rows are never read, however large its recorded size.
+    uint64_t stripSize = static_cast<uint64_t>(TIFFStripSize64(tiff));
+    uint64_t first = UINT64_MAX, end = 0, stored = 0;
+    for (uint32_t strip = 0, strips = TIFFNumberOfStrips(tiff); strip < strips; ++strip) {
+        int missing = 0;
+        uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, strip, &missing);
+        uint64_t count = missing ? 0 : TIFFGetStrileByteCountWithErr(tiff, strip, &missing);
+        if (missing || offset >= size || count > size - offset)
+            return; // libtiff reads such a page, and reports on it
+        count = std::min(count, stripSize);
+        first = std::min(first, offset);
+        end = std::max(end, offset + count);
+        stored += count;
+    }
+    constexpr uint64_t kSlack = 64 * 1024;
+    if (stored == 0 || end - first > 2 * stored + kSlack)
+        return;
+    uint64_t pageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    uint64_t start = first - first % pageSize;
+    madvise(data + start, static_cast<size_t>(end - start), MADV_POPULATE_READ);
+#else
+    (void)tiff, (void)data, (void)size;
+#endif
+}
+
+} // namespace
 
 StoredStrips::~StoredStrips() {
     if (data_)
@@ -40,6 +75,7 @@ StoredStrips StoredStrips::Map(TIFF* tiff) {
     void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED)
         return StoredStrips();
+    populatePageStrips(tiff, static_cast<uint8_t*>(data), size);
     return StoredStrips(tiff, static_cast<const uint8_t*>(data), size);
 }
 

@@ -1,35 +1,90 @@
-// The red/blue swap against the plain byte loop, for every row length from nothing to several
-// runs of its word loop. Each row lives in a buffer of exactly its own size, so the sanitizer
-// sees any byte read or written outside it.
+// The red/blue swap against the plain byte loop, in both versions (the byte-shuffle one where
+// this build and processor have it), for every row length from nothing to several runs of their
+// loops and at every alignment of source and target. Each row lives in a buffer of exactly its
+// own size, so the sanitizer sees any byte read or written outside it.
+#include "processor_features.h"
 #include "rgb_swap.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-TEST(RgbSwap, EveryRowLengthMatchesTheByteLoop) {
+struct Version {
+    const char* name;
+    plexi::SwapRedBlueFunction swap;
+};
+
+std::vector<Version> versions() {
+    std::vector<Version> all{{"portable", plexi::SwapRedBluePortable},
+                             {"dispatched", plexi::SwapRedBlue}};
+    if (plexi::SwapRedBlueFunction shuffled = plexi::ShuffledSwapRedBlue())
+        all.push_back({"shuffled", shuffled});
+    return all;
+}
+
+TEST(RgbSwap, EveryRowLengthAndAlignmentMatchesTheByteLoop) {
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return static_cast<uint8_t>(seed >> 16);
     };
-    for (size_t pixels = 0; pixels <= 420; ++pixels) {
-        size_t bytes = 3 * pixels;
-        std::unique_ptr<uint8_t[]> source(new uint8_t[bytes]);
-        std::unique_ptr<uint8_t[]> target(new uint8_t[bytes]);
-        for (size_t i = 0; i < bytes; ++i) {
-            source[i] = next();
-            target[i] = static_cast<uint8_t>(~source[i]); // every byte must be written
+    for (const Version& version : versions()) {
+        SCOPED_TRACE(version.name);
+        for (size_t pixels = 0; pixels <= 420; ++pixels) {
+            size_t bytes = 3 * pixels;
+            // Rows start at every offset from a 16-byte boundary, source and target apart.
+            size_t shift = pixels % 16, targetShift = (pixels * 7) % 16;
+            std::unique_ptr<uint8_t[]> source(new uint8_t[bytes + shift]);
+            std::unique_ptr<uint8_t[]> target(new uint8_t[bytes + targetShift]);
+            uint8_t* in = source.get() + shift;
+            uint8_t* out = target.get() + targetShift;
+            for (size_t i = 0; i < bytes; ++i) {
+                in[i] = next();
+                out[i] = static_cast<uint8_t>(~in[i]); // every byte must be written
+            }
+            version.swap(in, out, pixels);
+            for (size_t x = 0; x < pixels; ++x)
+                for (size_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(out[3 * x + c], in[3 * x + 2 - c])
+                        << pixels << " pixels: pixel " << x << " byte " << c;
         }
-        plexi::SwapRedBlue(source.get(), target.get(), pixels);
-        for (size_t x = 0; x < pixels; ++x)
-            for (size_t c = 0; c < 3; ++c)
-                ASSERT_EQ(target[3 * x + c], source[3 * x + 2 - c])
-                    << pixels << " pixels: pixel " << x << " byte " << c;
     }
+}
+
+// Stand-ins for the kernel's processor list.
+TEST(ProcessorFeatures, FindsAFlagOfTheFirstProcessorOnly) {
+    const std::string cpu0 = "processor\t: 0\nflags\t\t: fpu sse2 ssse3x ssse3 avx\n\n";
+    const std::string cpu1 = "processor\t: 1\nflags\t\t: fpu sse2 sse4_1\n\n";
+    struct Case {
+        std::string text, flag;
+        bool expected;
+    } cases[] = {
+        {cpu0 + cpu1, "ssse3", true},
+        {cpu0 + cpu1, "fpu", true},
+        {cpu0 + cpu1, "avx", true},
+        {cpu0 + cpu1, "sse4_1", false}, // only the second processor lists it
+        {cpu0 + cpu1, "sse", false},    // whole words only
+        {"processor\t: 0\nmodel name\t: flags ssse3\n", "ssse3", false},
+        {"flags\t\t: ssse3", "ssse3", true}, // no end of line
+        {"", "ssse3", false},
+    };
+    char path[] = "/tmp/cpuinfo-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::trunc) << c.text;
+        EXPECT_EQ(plexi::ProcessorHasFlag(c.flag, path), c.expected) << c.flag << " in\n" << c.text;
+    }
+    std::remove(path);
+    EXPECT_FALSE(plexi::ProcessorHasFlag("sse2", "/nonexistent/cpuinfo"));
 }
 
 } // namespace

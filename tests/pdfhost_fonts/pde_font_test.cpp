@@ -75,7 +75,7 @@ TEST(PdeFonts, MeasuringHostText) {
     EXPECT_EQ(t.fontSumWidths(helvetica.get(), "", 0), 0);
     ASInt16 widths[256];
     t.fontGetWidths(helvetica.get(), widths);
-    EXPECT_EQ(widths['A'], 667);
+    EXPECT_EQ(widths[static_cast<unsigned char>('A')], 667);
     EXPECT_EQ(widths[0xE9], 556);
 
     PDSysFont sans = SysFontByName("LiberationSans");
