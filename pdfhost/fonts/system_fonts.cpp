@@ -185,7 +185,16 @@ PDSysFont FindAliasFont(const std::string& familyName) {
 
 } // namespace qbhost
 
+// GCC and clang say differently that AddressSanitizer is on.
 #if defined(__SANITIZE_ADDRESS__)
+#define QB_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QB_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QB_ADDRESS_SANITIZER)
 // fontconfig leaks a little of its configuration parse, once per process; not ours to fix.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";

@@ -66,7 +66,8 @@ TEST(HostileImages, LibtiffTestImages) {
         std::string single = ScratchPath("hostile-single.tif");
         std::remove(single.c_str());
         qb::CaptureSinks quiet;
-        EXPECT_EQ(Exists(single), Plexi_SaveTIFF(file.c_str(), 0, single.c_str()) == 1);
+        bool saved = Plexi_SaveTIFF(file.c_str(), 0, single.c_str()) == 1;
+        EXPECT_EQ(Exists(single), saved); // a file exactly when the save says it worked
     }
 }
 
