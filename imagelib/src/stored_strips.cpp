@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
 namespace plexi {
 namespace {
 
-// Maps the file's pages that hold the page's rows in one call, instead of a fault every few
-// pages as the rows are read: about a fifteenth of the load of an A4 colour page. Only when the
-// strips lie together; a hint, so a failure changes nothing.
-void populatePageStrips(TIFF* tiff, uint8_t* data, size_t size) {
-#if defined(MADV_POPULATE_READ)
+// The file's bytes from the first of the page's strips to the end of the last one, page-aligned
+// at the start; empty unless the strips lie together and wholly inside the file.
+std::pair<uint64_t, uint64_t> stripSpan(TIFF* tiff, uint64_t size) {
     // Bytes past a strip's rows are never read, however large its recorded size.
     uint64_t stripSize = static_cast<uint64_t>(TIFFStripSize64(tiff));
     uint64_t first = UINT64_MAX, end = 0, stored = 0;
@@ -22,7 +21,7 @@ void populatePageStrips(TIFF* tiff, uint8_t* data, size_t size) {
         uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, strip, &missing);
         uint64_t count = missing ? 0 : TIFFGetStrileByteCountWithErr(tiff, strip, &missing);
         if (missing || offset >= size || count > size - offset)
-            return; // libtiff reads such a page, and reports on it
+            return {0, 0}; // libtiff reads such a page, and reports on it
         count = std::min(count, stripSize);
         first = std::min(first, offset);
         end = std::max(end, offset + count);
@@ -30,13 +29,9 @@ void populatePageStrips(TIFF* tiff, uint8_t* data, size_t size) {
     }
     constexpr uint64_t kSlack = 64 * 1024;
     if (stored == 0 || end - first > 2 * stored + kSlack)
-        return;
+        return {0, 0};
     uint64_t pageSize = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    uint64_t start = first - first % pageSize;
-    madvise(data + start, static_cast<size_t>(end - start), MADV_POPULATE_READ);
-#else
-    (void)tiff, (void)data, (void)size;
-#endif
+    return {first - first % pageSize, end};
 }
 
 } // namespace
@@ -48,7 +43,8 @@ StoredStrips::~StoredStrips() {
 
 StoredStrips::StoredStrips(StoredStrips&& other) noexcept
     : tiff_(other.tiff_), data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)), populated_(other.populated_),
+      populateEnd_(std::exchange(other.populateEnd_, 0)) {}
 
 StoredStrips& StoredStrips::operator=(StoredStrips&& other) noexcept {
     if (this != &other) {
@@ -56,6 +52,8 @@ StoredStrips& StoredStrips::operator=(StoredStrips&& other) noexcept {
         tiff_ = other.tiff_;
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        populated_ = other.populated_;
+        populateEnd_ = std::exchange(other.populateEnd_, 0);
     }
     return *this;
 }
@@ -75,11 +73,12 @@ StoredStrips StoredStrips::Map(TIFF* tiff) {
     void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED)
         return StoredStrips();
-    populatePageStrips(tiff, static_cast<uint8_t*>(data), size);
-    return StoredStrips(tiff, static_cast<const uint8_t*>(data), size);
+    StoredStrips strips(tiff, static_cast<const uint8_t*>(data), size);
+    std::tie(strips.populated_, strips.populateEnd_) = stripSpan(tiff, size);
+    return strips;
 }
 
-const uint8_t* StoredStrips::strip(uint32_t strip, size_t bytes) const {
+const uint8_t* StoredStrips::strip(uint32_t strip, size_t bytes) {
     if (!data_ || bytes == 0 || strip >= TIFFNumberOfStrips(tiff_))
         return nullptr;
     int missing = 0;
@@ -97,7 +96,25 @@ const uint8_t* StoredStrips::strip(uint32_t strip, size_t bytes) const {
         return nullptr;
     if (count > size_ || offset > size_ - count)
         return nullptr;
+    populateThrough(offset + bytes);
     return data_ + offset;
+}
+
+void StoredStrips::populateThrough(uint64_t needed) {
+#if defined(MADV_POPULATE_READ)
+    // Far enough ahead that the calls are few, near enough that progress and cancelling still
+    // follow the strips on a slow file.
+    constexpr uint64_t kWindow = 16 * 1024 * 1024;
+    if (needed <= populated_ || populated_ >= populateEnd_)
+        return;
+    uint64_t end = std::min(populateEnd_, std::max(needed, populated_ + kWindow));
+    void* from = const_cast<uint8_t*>(data_ + populated_);
+    if (madvise(from, static_cast<size_t>(end - populated_), MADV_POPULATE_READ) != 0)
+        populateEnd_ = 0; // an older kernel, or the file shrank: the reads fault the pages in
+    populated_ = end;
+#else
+    (void)needed;
+#endif
 }
 
 } // namespace plexi

@@ -1,10 +1,12 @@
 // The red/blue swap against the plain byte loop, in both versions (the byte-shuffle one where
 // this build and processor have it), for every row length from nothing to several runs of their
-// loops and at every alignment of source and target. Each row lives in a buffer of exactly its
-// own size, so the sanitizer sees any byte read or written outside it.
+// loops and at every alignment. Every row ends where its buffer ends, and one of source and target
+// also starts where its buffer starts, so the sanitizer sees any byte read or written outside
+// them; guard bytes before the other one must stay as they were.
 #include "processor_features.h"
 #include "rgb_swap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+constexpr uint8_t kGuard = 0xa5;
 
 struct Version {
     const char* name;
@@ -39,24 +43,40 @@ TEST(RgbSwap, EveryRowLengthAndAlignmentMatchesTheByteLoop) {
         SCOPED_TRACE(version.name);
         for (size_t pixels = 0; pixels <= 420; ++pixels) {
             size_t bytes = 3 * pixels;
-            // Rows start at every offset from a 16-byte boundary, source and target apart.
-            size_t shift = pixels % 16, targetShift = (pixels * 7) % 16;
-            std::unique_ptr<uint8_t[]> source(new uint8_t[bytes + shift]);
-            std::unique_ptr<uint8_t[]> target(new uint8_t[bytes + targetShift]);
-            uint8_t* in = source.get() + shift;
-            uint8_t* out = target.get() + targetShift;
+            // Odd lengths put the source at the start of its buffer, even ones the target; the
+            // other starts 1 to 15 bytes into its buffer, after guard bytes.
+            size_t guard = 1 + pixels % 15;
+            size_t sourceGuard = pixels % 2 ? 0 : guard, targetGuard = pixels % 2 ? guard : 0;
+            std::unique_ptr<uint8_t[]> source(new uint8_t[sourceGuard + bytes]);
+            std::unique_ptr<uint8_t[]> target(new uint8_t[targetGuard + bytes]);
+            uint8_t* in = source.get() + sourceGuard;
+            uint8_t* out = target.get() + targetGuard;
             for (size_t i = 0; i < bytes; ++i) {
                 in[i] = next();
                 out[i] = static_cast<uint8_t>(~in[i]); // every byte must be written
             }
+            std::fill(target.get(), out, kGuard);
             version.swap(in, out, pixels);
             for (size_t x = 0; x < pixels; ++x)
                 for (size_t c = 0; c < 3; ++c)
                     ASSERT_EQ(out[3 * x + c], in[3 * x + 2 - c])
                         << pixels << " pixels: pixel " << x << " byte " << c;
+            for (const uint8_t* g = target.get(); g < out; ++g)
+                ASSERT_EQ(*g, kGuard)
+                    << pixels << " pixels: guard byte " << (out - g) << " written";
         }
     }
 }
+
+#if defined(__x86_64__)
+// The shuffle version is built for every x86-64 target; a build that lost it would still pass the
+// test above on the portable version alone.
+TEST(RgbSwap, ShufflesAreUsedWhereTheProcessorHasThem) {
+    if (!plexi::ProcessorHasFlag("ssse3"))
+        GTEST_SKIP() << "this processor has no SSSE3";
+    EXPECT_NE(plexi::ShuffledSwapRedBlue(), nullptr);
+}
+#endif
 
 // Stand-ins for the kernel's processor list.
 TEST(ProcessorFeatures, FindsAFlagOfTheFirstProcessorOnly) {
