@@ -28,6 +28,7 @@ const ErrorText kTexts[] = {
     {err::kDiskFull, "The disk is full.", "ディスクの空き容量が不足しています。"},
     {err::kPermissionDenied, "Access to the file was denied.",
      "ファイルへのアクセスが拒否されました。"},
+    {err::kFileReadOnly, "The file is read-only.", "ファイルは読み取り専用です。"},
     {err::kCosBadType, "An object has the wrong type.", "オブジェクトの種類が正しくありません。"},
     {err::kCosBadIndex, "An array index is out of range.", "配列の添字が範囲外です。"},
     {err::kNotPdf, "The file is not a PDF document or is damaged and could not be repaired.",

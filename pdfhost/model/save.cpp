@@ -1,16 +1,19 @@
 // Saving: the file is written to a temporary file beside the target and renamed over it, so a
-// failed save leaves the old file as it was.
+// failed save leaves the old file as it was. A file we may not write is refused; one reached
+// through links is replaced where the links end.
 #include "core/translate.h"
 #include "model/document.h"
 #include "support/paths.h"
+
+#include "platform/replace_file.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,49 +80,10 @@ private:
     off_t sent_ = 0;    // bytes handed to writeback so far
 };
 
-// The temporary file: removed again unless committed.
-class TempBeside {
-public:
-    explicit TempBeside(const std::string& target) {
-        std::string::size_type slash = target.rfind('/');
-        std::string dir = slash == std::string::npos ? "./" : target.substr(0, slash + 1);
-        name_ = dir + ".qbsave-XXXXXX";
-        fd_ = ::mkstemp(&name_[0]);
-        if (fd_ < 0)
-            Raise(CodeForErrno(errno));
-    }
-    ~TempBeside() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        if (!committed_)
-            ::unlink(name_.c_str());
-    }
-    TempBeside(const TempBeside&) = delete;
-    TempBeside& operator=(const TempBeside&) = delete;
-
-    int fd() const { return fd_; }
-
-    // Syncs, gives the file the target's mode (or 0644) and renames it into place.
-    void commit(const std::string& target) {
-        if (::fsync(fd_) != 0)
-            Raise(CodeForErrno(errno));
-        struct stat st {};
-        mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        ::fchmod(fd_, mode);
-        int closed = ::close(fd_);
-        fd_ = -1;
-        if (closed != 0)
-            Raise(CodeForErrno(errno));
-        if (::rename(name_.c_str(), target.c_str()) != 0)
-            Raise(CodeForErrno(errno));
-        committed_ = true;
-    }
-
-private:
-    std::string name_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
+// The host's code for an error of the file replacement.
+ErrorCode codeForReplaceError(int error) {
+    return error == qb::kReplaceReadOnly ? err::kFileReadOnly : CodeForErrno(error);
+}
 
 int compareVersion(int major, int minor, int otherMajor, int otherMinor) {
     return major != otherMajor ? major - otherMajor : minor - otherMinor;
@@ -169,8 +133,11 @@ void SaveDocument(PDDoc doc, const PDDocSaveParams& params) {
     if (target.empty())
         Raise(err::kBadParameter);
     Translate([&] {
-        TempBeside temp(target);
-        FdPipeline output(temp.fd());
+        int error = 0;
+        std::optional<qb::ReplacementFile> file = qb::ReplacementFile::Create(target, error);
+        if (!file)
+            Raise(codeForReplaceError(error));
+        FdPipeline output(file->fd());
         QPDFWriter writer(*state.qpdf);
         writer.setOutputPipeline(&output);
         configure(writer, state, params);
@@ -178,7 +145,8 @@ void SaveDocument(PDDoc doc, const PDDocSaveParams& params) {
         output.finish();
         if (output.error() != 0)
             Raise(output.error());
-        temp.commit(target);
+        if (int failed = file->Commit())
+            Raise(codeForReplaceError(failed));
     });
     if ((params.saveFlags & kSaveCopy) == 0) {
         state.path = target;

@@ -48,6 +48,7 @@ TEST(HostErrors, EnglishTextsForTheListedErrors) {
         {err::kNeedPassword, "This document needs a password to be opened."},
         {err::kPageOutOfRange, "The page number is out of range."},
         {err::kDiskFull, "The disk is full."},
+        {err::kFileReadOnly, "The file is read-only."},
         {err::kNotPdf, "The file is not a PDF document or is damaged and could not be repaired."},
         {0x7F7F7F7F, "An unknown error occurred."},
     };

@@ -132,22 +132,90 @@ TEST(HostSave, FailedSaveLeavesTheOriginalIntact) {
 }
 
 TEST(HostSave, WriteFailureMidwayLeavesTheOriginalAndNoTemporaryFile) {
-    TempDir dir;
-    std::string path = dir.file("big.pdf");
-    MakePdf(path, Pages(200));
-    std::string before = ReadFile(path);
-    ErrorCode code = inChild([&] {
-        const Host& h = HostTables();
-        PDDoc doc = Open(path);
-        h.model.docSetInfo(doc, "Title", "changed", 7);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096}; // as if the disk filled up after 4 KiB
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        Save(doc, kCommandFlags);
-    });
-    EXPECT_EQ(code, errorNumber(err::kDiskFull));
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"big.pdf"});
+    for (bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "the file itself");
+        TempDir dir;
+        std::string path = dir.file("big.pdf"), link = dir.file("link.pdf");
+        MakePdf(path, Pages(200));
+        ASSERT_EQ(::symlink("big.pdf", link.c_str()), 0);
+        std::string before = ReadFile(path);
+        ErrorCode code = inChild([&] {
+            const Host& h = HostTables();
+            PDDoc doc = Open(throughLink ? link : path);
+            h.model.docSetInfo(doc, "Title", "changed", 7);
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096}; // as if the disk filled up after 4 KiB
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Save(doc, kCommandFlags);
+        });
+        EXPECT_EQ(code, errorNumber(err::kDiskFull));
+        EXPECT_EQ(ReadFile(path), before);
+        EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"big.pdf", "link.pdf"}));
+    }
+}
+
+// Saves onto files that are not simply ours: the save respects what the file is.
+TEST(HostSave, ReadOnlyFilesAreRefusedOwnersAndLinksKept) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool nobodys;     // the file belongs to another user (made so only as root)
+        bool throughLink; // saved through a relative symbolic link from another folder
+        ErrorCode error;
+    } cases[] = {
+        {"read-only file", 0444, false, false, err::kFileReadOnly},
+        {"read-only file through a link", 0444, false, true, err::kFileReadOnly},
+        {"another user's read-only file", 0444, true, false, err::kFileReadOnly},
+        {"another user's file", 0640, true, false, kErrNone},
+        {"file through a link", 0640, false, true, kErrNone},
+    };
+    const Host& h = HostTables();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.nobodys && !root)
+            continue; // only root can make a file of another user
+        TempDir dir;
+        ASSERT_EQ(::mkdir(dir.file("real").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(dir.file("links").c_str(), 0755), 0);
+        std::string path = dir.file("real/doc.pdf"), link = dir.file("links/doc.pdf");
+        MakePdf(path, Pages(2));
+        ASSERT_EQ(::symlink("../real/doc.pdf", link.c_str()), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        if (c.nobodys) {
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::string bytes = ReadFile(path);
+
+        PDDoc doc = Open(c.throughLink ? link : path);
+        h.model.docSetInfo(doc, "Title", "saved", 5);
+        EXPECT_EQ(CodeOf([&] { Save(doc, kCommandFlags); }), c.error);
+        h.model.docClose(doc);
+
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        struct stat linkStat {};
+        ASSERT_EQ(::lstat(link.c_str(), &linkStat), 0);
+        EXPECT_TRUE(S_ISLNK(linkStat.st_mode));
+        EXPECT_EQ(listing(dir.file("real")), std::vector<std::string>{"doc.pdf"});
+        EXPECT_EQ(listing(dir.file("links")), std::vector<std::string>{"doc.pdf"});
+        if (c.error != kErrNone) {
+            EXPECT_EQ(ReadFile(path), bytes);
+            continue;
+        }
+        EXPECT_EQ(RunQpdf({"--check", path}), 0);
+        doc = Open(path);
+        char title[8] = {};
+        h.model.docGetInfo(doc, "Title", title, 7);
+        EXPECT_STREQ(title, "saved");
+        h.model.docClose(doc);
+    }
 }
 
 TEST(HostSave, SaveOverTheOpenFileKeepsTheDocumentUsable) {

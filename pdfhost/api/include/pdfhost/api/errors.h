@@ -53,6 +53,7 @@ constexpr ErrorCode kFileReadFailed = make(ErrorSystem::File, 12);
 constexpr ErrorCode kFileWriteFailed = make(ErrorSystem::File, 13);
 constexpr ErrorCode kDiskFull = make(ErrorSystem::File, 14);
 constexpr ErrorCode kPermissionDenied = make(ErrorSystem::File, 15);
+constexpr ErrorCode kFileReadOnly = make(ErrorSystem::File, 16);
 constexpr ErrorCode kCosBadType = make(ErrorSystem::Cos, 20);
 constexpr ErrorCode kCosBadIndex = make(ErrorSystem::Cos, 21);
 constexpr ErrorCode kNotPdf = make(ErrorSystem::PDDoc, 30);
