@@ -6,6 +6,7 @@
 #include "ui/viewer_state.h"
 
 #include "platform/module.h"
+#include "platform/replace_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/window.h"
 
@@ -137,6 +138,8 @@ int runHost(const std::vector<std::string>& args) {
     SignalWatcher watcher(window);
     RegisterHostTables();
     HostLog("runtime dir " + runtime.path + ", plug-in folder " + plugins);
+    if (int stale = qb::RemoveStaleTemporaries())
+        HostLog("removed " + std::to_string(stale) + " temporary files left by ended processes");
     int status = 0;
     {
         PluginLoader loader(window);

@@ -1,6 +1,9 @@
 // Starts the real qbhost program and drives it with qbhost ctl.
 #include "fixtures.h"
 
+#include "platform/replace_file.h"
+#include "platform/runtime_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -135,4 +138,31 @@ TEST_F(HostProgram, SecondHostInTheSameRuntimeDirIsRefused) {
     start(emptyPlugins);
     EXPECT_EQ(run({"--plugins", emptyPlugins, "--runtime-dir", runtime}).status, 1);
     EXPECT_EQ(ctl({"ping"}).out, "pong\n");
+}
+
+TEST_F(HostProgram, StartRemovesTheTemporaryOfASaveThatWasKilled) {
+    std::string doc = dir.file("doc.pdf");
+    qbtest::WriteFile(doc, "old");
+    pid_t saver = ::fork();
+    if (saver == 0) {
+        qb::SetRuntimeDir(runtime);
+        int error = 0;
+        std::optional<qb::ReplacementFile> file = qb::ReplacementFile::Create(doc, error);
+        if (file && ::write(file->fd(), "part", 4) == 4)
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the save did not start";
+    auto temporaries = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            count += entry.path().filename().string().rfind(".doc.pdf.qbtmp-", 0) == 0;
+        return count;
+    };
+    ASSERT_EQ(temporaries(), 1);
+    start(emptyPlugins);
+    EXPECT_EQ(temporaries(), 0);
+    EXPECT_EQ(qbtest::ReadFile(doc), "old");
 }
