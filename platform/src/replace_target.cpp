@@ -70,7 +70,9 @@ int ResolveReplaceTarget(const std::string& path, ReplaceTarget& target) {
     target.exists = ::lstat(target.path().c_str(), &target.status) == 0;
     if (!target.exists)
         return errno == ENOENT ? 0 : errno;
-    return S_ISDIR(target.status.st_mode) ? EISDIR : 0;
+    // A device or a pipe is written in place or not at all, never replaced by a file.
+    mode_t type = target.status.st_mode & S_IFMT;
+    return type == S_IFREG ? 0 : type == S_IFDIR ? EISDIR : EINVAL;
 }
 
 int CheckTargetWritable(const ReplaceTarget& target) {

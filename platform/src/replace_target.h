@@ -15,7 +15,7 @@ struct ReplaceTarget {
 };
 
 // Follows the links from `path` to the file they end at (which need not exist yet); 0 or an
-// errno value. A folder gives EISDIR.
+// errno value. A folder gives EISDIR, another file that is not a regular file EINVAL.
 int ResolveReplaceTarget(const std::string& path, ReplaceTarget& target);
 
 // 0 when we may replace the existing target, kReplaceReadOnly when its permissions (or the file

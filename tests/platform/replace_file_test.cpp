@@ -118,6 +118,7 @@ TEST(ReplacementFile, RefusesTargetsItMayNotReplaceAndLeavesNothing) {
     write(d + "/ro", "old", 0444);
     write(d + "/rx", "old", 0555);
     ASSERT_EQ(::symlink("ro", (d + "/link-to-ro").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (d + "/link-to-device").c_str()), 0);
     const struct {
         const char* target;
         int error;
@@ -128,6 +129,7 @@ TEST(ReplacementFile, RefusesTargetsItMayNotReplaceAndLeavesNothing) {
         {"folder", EISDIR},
         {"missing/doc", ENOENT},
         {"loop", ELOOP},
+        {"link-to-device", EINVAL},
     };
     const std::vector<std::string> before = listing(d);
     for (const auto& c : cases) {

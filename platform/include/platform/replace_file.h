@@ -21,9 +21,9 @@ class ReplacementFile {
 public:
     // Prepares to replace `target`. Symbolic links are followed to the file they end at, which is
     // the one replaced (the links stay). A target that exists must be one we may write (for root:
-    // one with a write permission bit), else kReplaceReadOnly; a folder gives EISDIR. On success
-    // the temporary exists, open for reading and writing; on failure nothing is left and `error`
-    // holds the reason.
+    // one with a write permission bit), else kReplaceReadOnly; a folder gives EISDIR, a device,
+    // pipe or socket EINVAL. On success the temporary exists, open for reading and writing; on
+    // failure nothing is left and `error` holds the reason.
     static std::optional<ReplacementFile> Create(const std::string& target, int& error);
 
     ReplacementFile(ReplacementFile&& other) noexcept;
@@ -33,7 +33,9 @@ public:
     // Removes the temporary unless it was committed.
     ~ReplacementFile();
 
-    // The temporary's descriptor: write the whole new content through it. -1 after Commit().
+    // The temporary's descriptor: write the whole new content through it. It stays ours: a
+    // library that closes what it is given (TIFFFdOpen, fdopen) gets a dup() of it, closed
+    // before Commit(). -1 after Commit().
     int fd() const { return fd_; }
     // The temporary file.
     const std::string& path() const { return path_; }
