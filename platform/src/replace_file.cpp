@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -17,17 +18,18 @@ namespace {
 
 constexpr int kNameTries = 100;
 constexpr std::size_t kMaxName = NAME_MAX;
+constexpr std::size_t kRandomPart = 6;
 
 // ".<name>.qbtmp-<pid>-", the name cut so that the whole temporary name still fits.
 std::string temporaryStart(const std::string& name) {
     std::string tail = ".qbtmp-" + std::to_string(::getpid()) + "-";
-    std::size_t room = kMaxName - 1 - tail.size() - 6;
+    std::size_t room = kMaxName - 1 - tail.size() - kRandomPart;
     return "." + name.substr(0, room) + tail;
 }
 
 std::string randomPart() {
     static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char bytes[6] = {};
+    unsigned char bytes[kRandomPart] = {};
     if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
         for (unsigned char& b : bytes)
             b = static_cast<unsigned char>(std::rand());
