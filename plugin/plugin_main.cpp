@@ -1,6 +1,6 @@
 // The plug-in's one export: the host calls it first and receives the setup procedure.
 #include "host/host_services.h"
-#include "host/plugin_lifecycle.h"
+#include "lifecycle/plugin_lifecycle.h"
 
 extern "C" qbapi::ASBool PlugInMain(qbapi::ASUns32 hostHandshakeVersion,
                                     qbapi::ASUns32* handshakeVersion, qbapi::SetupProc* setup,

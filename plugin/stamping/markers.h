@@ -2,7 +2,7 @@
 // page, found, added and removed at the top level of the page's content only.
 #pragma once
 
-#include "stamping/pde_handles.h"
+#include "host/host_handles.h"
 
 #include <vector>
 

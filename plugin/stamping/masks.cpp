@@ -1,6 +1,6 @@
 #include "stamping/masks.h"
 
-#include "host/reply_helpers.h"
+#include "call/reply_block.h"
 #include "stamping/markers.h"
 
 namespace qbsupport {

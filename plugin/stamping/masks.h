@@ -1,8 +1,8 @@
 // White masks: filled rectangles in sequences tagged by their position code.
 #pragma once
 
-#include "host/call_channel.h"
-#include "stamping/pde_handles.h"
+#include "call/reply_block.h"
+#include "host/host_handles.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,9 +27,5 @@ void RemoveMasks(qbapi::PDPage page);
 // error writes its text (at most 255 bytes) into reply and stops. False for an empty list.
 bool DrawMasks(qbapi::PDPage page, bool removeFirst, const std::vector<MaskRecord>& masks,
                ReplyBlock reply);
-
-// Command 2102: path, first, last, skip blank pages, count, then count times type, left, top,
-// right, bottom (whole points).
-int32_t CmdDrawMasks(char* args, int32_t& argLength, ReplyBlock reply);
 
 } // namespace qbsupport

@@ -1,7 +1,7 @@
 // A text stamp: one line of text in a marked container, placed by ComputeStampMatrix.
 #pragma once
 
-#include "host/call_channel.h"
+#include "call/reply_block.h"
 #include "pdfhost/api/plugin_api.h"
 #include "stamping/stamp_matrix.h"
 

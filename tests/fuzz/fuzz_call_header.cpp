@@ -1,6 +1,7 @@
 // Call areas: the request header, then the argument block read as texts and numbers the way
 // command handlers read them.
-#include "host/call_header.h"
+#include "channel/arguments.h"
+#include "channel/request_header.h"
 
 #include <cstring>
 #include <vector>
@@ -17,13 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const int32_t length = header->argumentLength();
     std::vector<char> args(static_cast<std::size_t>(length) + 1, '\0');
     std::memcpy(args.data(), data + header->argumentOffset(), static_cast<std::size_t>(length));
-    for (int index = 0; index < 8; ++index) {
-        const char* text = qbsupport::ArgumentText(args.data(), length, index);
+    const qbsupport::ArgumentFields fields(args.data(), length);
+    for (std::size_t index = 0; index < 8; ++index) {
+        const char* text = fields.text(index);
         if (text < args.data() || text > args.data() + length) {
             if (*text != '\0')
                 __builtin_trap(); // only the shared empty text may lie outside the block
         }
-        qbsupport::ArgumentNumber(args.data(), length, index);
+        fields.number(index);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 // The in-place work on a page's DIB: checks of the block, the flip with its row transform, the
 // packing, 4-bit expansion and the lookup tables of 8-bit pages.
-#include "documents/dib_page.h"
+#include "imaging/dib_page.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // strip unchanged, one in several strips through its DIB; both show the source page's pixels
 // exactly as mutool renders them and as poppler decodes them (no code shared with ours).
 #include "command_fixture.h"
-#include "documents/image_library.h"
+#include "imaging/image_library.h"
 #include "import_fixtures.h"
 #include "pdf_checks.h"
 

@@ -1,6 +1,6 @@
 // Binding the image library: from the plug-in's own folder, once per import, entry points by
 // name; a file that is no library binds nothing.
-#include "documents/image_library.h"
+#include "imaging/image_library.h"
 #include "testkit/testkit.h"
 
 #include <gtest/gtest.h>

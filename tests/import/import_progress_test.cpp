@@ -4,11 +4,12 @@
 #include "command_fixture.h"
 #include "import_fixtures.h"
 
-#include "documents/import_progress.h"
-#include "host/call_channel.h"
+#include "channel/call_channel.h"
+#include "imaging/import_progress.h"
 #include "platform/file_mapping.h"
 #include "platform/runtime_dir.h"
 #include "platform/sinks.h"
+#include "protocol/call_area.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ protected:
             total = (header + std::to_string(total) + ":2055").size() + 1 + args.size();
         std::string request = header + std::to_string(total) + ":2055" + '\0' + args;
         std::string error;
-        qb::FileMapping mapping = qb::FileMapping::Create(qbsupport::kCallAreaName, 4096, &error);
+        qb::FileMapping mapping = qb::FileMapping::Create(qbprotocol::kCallAreaName, 4096, &error);
         EXPECT_TRUE(mapping) << error;
         view = mapping.Map(&error);
         EXPECT_TRUE(view) << error;
@@ -117,8 +118,8 @@ TEST_F(ImportProgress, CancelDuringPageTwoOfThreeLeavesNoFile) {
             ASSERT_TRUE(WriteTiff(tif, {page, page, page}));
             onProgress = [this, cancelAt](int value) {
                 if (value >= cancelAt && view)
-                    std::memcpy(view.data(), qbsupport::kCancelMarker,
-                                qbsupport::kCancelMarkerLength);
+                    std::memcpy(view.data(), qbprotocol::kCancelMarker,
+                                qbprotocol::kCancelMarkerLength);
             };
             std::string area = Import(tif);
             EXPECT_EQ(area.substr(0, 27), "ACROBAT-PLUGIN-CALL:RET_NG:");

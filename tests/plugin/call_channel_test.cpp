@@ -1,12 +1,14 @@
 // The request cycle in one process: a real named mapping, and dispatchers that record what the
 // command saw and did.
-#include "host/call_channel.h"
-#include "host/dispatch.h"
+#include "call/call_progress.h"
+#include "channel/call_channel.h"
+#include "commands/command_table.h"
 #include "testkit/testkit.h"
 
 #include "platform/file_mapping.h"
 #include "platform/runtime_dir.h"
 #include "platform/sinks.h"
+#include "protocol/call_area.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 using namespace qbsupport;
+using namespace qbprotocol;
 
 namespace {
 

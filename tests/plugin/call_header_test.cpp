@@ -1,5 +1,6 @@
 // Request headers and argument blocks as the plug-in reads them.
-#include "host/call_header.h"
+#include "channel/arguments.h"
+#include "channel/request_header.h"
 
 #include <gtest/gtest.h>
 
@@ -91,17 +92,17 @@ TEST(CallHeader, ArgumentsAreFoundWithinTheBlockOnly) {
     // Three strings; the channel puts one NUL after the block.
     const char block[] = "first\0second\0\0fourth";
     int32_t length = sizeof block - 1;
-    EXPECT_STREQ(ArgumentText(block, length, 0), "first");
-    EXPECT_STREQ(ArgumentText(block, length, 1), "second");
-    EXPECT_STREQ(ArgumentText(block, length, 2), "");
-    EXPECT_STREQ(ArgumentText(block, length, 3), "fourth");
-    EXPECT_STREQ(ArgumentText(block, length, 4), "");
-    EXPECT_STREQ(ArgumentText(block, length, 40), "");
-    EXPECT_STREQ(ArgumentText(block, 0, 0), "");
-    EXPECT_STREQ(ArgumentText(nullptr, 5, 0), "");
+    EXPECT_STREQ(ArgumentFields(block, length).text(0), "first");
+    EXPECT_STREQ(ArgumentFields(block, length).text(1), "second");
+    EXPECT_STREQ(ArgumentFields(block, length).text(2), "");
+    EXPECT_STREQ(ArgumentFields(block, length).text(3), "fourth");
+    EXPECT_STREQ(ArgumentFields(block, length).text(4), "");
+    EXPECT_STREQ(ArgumentFields(block, length).text(40), "");
+    EXPECT_STREQ(ArgumentFields(block, 0).text(0), "");
+    EXPECT_STREQ(ArgumentFields(nullptr, 5).text(0), "");
     const char numbers[] = "12\0-3\0";
-    EXPECT_EQ(ArgumentNumber(numbers, sizeof numbers - 1, 1), -3);
-    EXPECT_EQ(ArgumentNumber(numbers, sizeof numbers - 1, 2), 0);
+    EXPECT_EQ(ArgumentFields(numbers, sizeof numbers - 1).number(1), -3);
+    EXPECT_EQ(ArgumentFields(numbers, sizeof numbers - 1).number(2), 0);
 }
 
 TEST(CallHeader, WhateverTheBytesAnAcceptedRequestLiesInsideTheArea) {

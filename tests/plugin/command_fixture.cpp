@@ -1,7 +1,7 @@
 #include "command_fixture.h"
 
 #include "core/tables.h"
-#include "host/plugin_lifecycle.h"
+#include "lifecycle/plugin_lifecycle.h"
 
 #include "platform/code_page.h"
 #include "platform/string_resources.h"

@@ -1,7 +1,7 @@
 // Runs command handlers in this process against the real host tables, as the channel would.
 #pragma once
 
-#include "host/dispatch.h"
+#include "commands/command_table.h"
 #include "testkit/testkit.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 // The command table and the dispatcher's handling of numbers it does not have.
+#include "channel/call_channel.h"
 #include "command_fixture.h"
+#include "protocol/call_area.h"
 
 #include <set>
 
@@ -21,7 +23,7 @@ TEST(CommandTable, NumbersAreUniqueAndEveryRowHasAHandler) {
 
 TEST(CommandTable, UnknownNumbersFailWithoutTouchingTheReply) {
     for (int32_t number : {1005, 2052, 2058, 2073, 2200, 2999, 0, -1}) {
-        qbsupport::SetCallError(qbsupport::ERR_VIEWER_BUSY);
+        qbsupport::SetCallError(qbprotocol::ERR_VIEWER_BUSY);
         HandlerReply reply = RunCommand(number, {"/tmp/a.pdf"}, 600);
         EXPECT_EQ(reply.result, 0) << number;
         EXPECT_EQ(qbsupport::GetCallError(), 0) << number;

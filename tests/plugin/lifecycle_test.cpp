@@ -1,7 +1,7 @@
 // The built plug-in taken through the host's loader, and through test hosts that differ from it.
 #include "core/tables.h"
-#include "host/plugin_lifecycle.h"
-#include "host/plugin_object.h"
+#include "lifecycle/plugin_lifecycle.h"
+#include "lifecycle/plugin_object.h"
 #include "loader/plugin_loader.h"
 #include "testkit/testkit.h"
 #include "ui/viewer_state.h"

@@ -1,5 +1,5 @@
 // FitToBox and the page matrix in both forms.
-#include "documents/page_geometry.h"
+#include "imaging/page_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Command 2051 and its routines: image sizes per scale and rotation, the BMP layout, JPEG colours,
 // formats that write nothing, and the packed DIB.
 #include "command_fixture.h"
-#include "documents/page_image_files.h"
+#include "imaging/page_bitmaps.h"
 #include "pdf_pages.h"
 #include "testkit/testkit.h"
 

@@ -1,5 +1,5 @@
 // PumpOneMessage lets exactly one pending message of the thread run.
-#include "pages/pump_message.h"
+#include "host/pump_message.h"
 #include "platform/window.h"
 #include "test_runtime_dir.h"
 

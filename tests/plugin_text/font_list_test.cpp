@@ -1,7 +1,8 @@
 // Command 2056 and the font name list it writes.
 #include "command_fixture.h"
 
-#include "pages/font_list.h"
+#include "commands/font_list.h"
+#include "stamping/font_names.h"
 
 #include "platform/code_page.h"
 #include "platform/sinks.h"

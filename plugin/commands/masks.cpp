@@ -1,0 +1,103 @@
+// Command 2102: draw masks on a range of pages of a PDF file, replacing earlier masks.
+#include "commands/masks.h"
+
+#include "channel/arguments.h"
+#include "host/host_handles.h"
+#include "host/open_pdf.h"
+#include "stamping/markers.h"
+#include "stamping/masks.h"
+
+#include <algorithm>
+
+namespace qbsupport {
+
+using namespace qbapi;
+
+namespace {
+
+constexpr std::size_t kErrorTextSize = 255;
+constexpr std::size_t kMaskFields = 5;
+constexpr std::size_t kFirstMaskField = 5;
+
+void WriteError(ErrorCode code, ReplyBlock reply) {
+    WriteHostErrorText(code, reply.data, std::min(kErrorTextSize, reply.size));
+}
+
+// The masks of the block; false when the block cannot hold them or a code has no tag.
+bool ReadMasks(const ArgumentFields& fields, int64_t count, std::vector<MaskRecord>* masks) {
+    if (count > static_cast<int64_t>((fields.count() - std::min(fields.count(), kFirstMaskField)) /
+                                     kMaskFields))
+        return false;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+        std::size_t at = kFirstMaskField + kMaskFields * k;
+        MaskRecord mask{};
+        int64_t type = fields.number(at);
+        if (MaskTag(type < 1 || type > 9 ? 0 : static_cast<int32_t>(type)) == nullptr)
+            return false; // a mask without a tag could never be found or removed again
+        mask.type = static_cast<int32_t>(type);
+        mask.left = fixedFromInt(static_cast<int32_t>(fields.number(at + 1)));
+        mask.top = fixedFromInt(static_cast<int32_t>(fields.number(at + 2)));
+        mask.right = fixedFromInt(static_cast<int32_t>(fields.number(at + 3)));
+        mask.bottom = fixedFromInt(static_cast<int32_t>(fields.number(at + 4)));
+        masks->push_back(mask);
+    }
+    return true;
+}
+
+} // namespace
+
+// 2102: masks on pages first to last of the file.
+int32_t CmdDrawMasks(char* args, int32_t& argLength, ReplyBlock reply) {
+    ClearReply(reply);
+    ArgumentFields fields(args, argLength);
+    int64_t count = fields.number(4);
+    if (count <= 0)
+        return 0;
+    std::vector<MaskRecord> masks;
+    if (!ReadMasks(fields, count, &masks)) {
+        WriteError(err::kBadParameter, reply);
+        return 0;
+    }
+    OpenDocument doc =
+        OpenPdfDocument(fields.text(0), reply.data, std::min(kErrorTextSize, reply.size));
+    if (!doc)
+        return 0;
+    int64_t first = fields.number(1), last = fields.number(2);
+    bool skipBlank = fields.number(3) == 1;
+    ErrorCode code = guarded([&] {
+        if (last < 0)
+            last = Host().model->docGetNumPages(doc.get()) - 1;
+    });
+    if (code != kErrNone) {
+        WriteError(code, reply);
+        return 0;
+    }
+    bool failed = false;
+    int masked = 0;
+    for (int64_t i = first; i <= last && !failed; ++i) {
+        code = guarded([&] {
+            AcquiredPage page(doc.get(),
+                              static_cast<ASInt32>(std::clamp<int64_t>(i, -1, INT32_MAX)));
+            if (skipBlank && PageHasMarker(page.get(), kTagBlankPage))
+                return;
+            if (DrawMasks(page.get(), true, masks, reply))
+                ++masked;
+            else
+                failed = true;
+        });
+        if (code != kErrNone) {
+            WriteError(code, reply);
+            failed = true;
+        }
+    }
+    if (failed || masked == 0)
+        return 0; // the document closes unsaved: the file is unchanged
+    code = guarded([&] { Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr); });
+    if (code != kErrNone) {
+        WriteError(code, reply);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace qbsupport

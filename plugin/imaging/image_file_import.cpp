@@ -1,0 +1,97 @@
+#include "imaging/image_file_import.h"
+
+#include "call/call_progress.h"
+#include "host/host_services.h"
+#include "imaging/image_library.h"
+#include "imaging/image_page.h"
+#include "imaging/import_progress.h"
+#include "resources/string_table.h"
+
+#include <cstring>
+#include <string>
+
+namespace qbsupport {
+
+using namespace qbapi;
+
+namespace {
+
+constexpr std::size_t kInfoBufferSize = 100;
+
+// Replaces each "%s" of format with the next of the two values, within kInfoBufferSize bytes.
+std::string formatVersionText(const std::string& format, const std::string& major,
+                              const std::string& minor) {
+    std::string out;
+    const std::string* values[] = {&major, &minor};
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < 2) {
+            out += *values[next++];
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out.substr(0, kInfoBufferSize - 1);
+}
+
+void setCreatorAndProducer(PDDoc doc) {
+    std::string major = LoadResourceText(kStrMajorVersion);
+    std::string minor = LoadResourceText(kStrMinorVersion);
+    std::string creator = formatVersionText(LoadResourceText(kStrCreator), major, minor);
+    std::string producer = formatVersionText("qbsupport.api - %s.%s", major, minor);
+    Host().model->docSetInfo(doc, "Creator", creator.c_str(), static_cast<ASInt32>(creator.size()));
+    Host().model->docSetInfo(doc, "Producer", producer.c_str(),
+                             static_cast<ASInt32>(producer.size()));
+}
+
+// A Group 4 page goes in with its coded data as stored; any other page, or one the library
+// cannot hand over that way, through its DIB.
+bool importPage(PDDoc doc, const char* imagePath, int32_t i) {
+    PlexiProgress progress{sizeof(PlexiProgress),    1, &ImportLoadProgress,
+                           static_cast<uint32_t>(i), 0, 0};
+    qb::GlobalHandle g4(ImageLoadG4Data(imagePath, i, &progress));
+    if (g4)
+        return AddG4ImagePage(doc, g4.get(), i) != 0;
+    if (IsCallCancelled())
+        return false;
+    qb::GlobalHandle dib(ImageLoadDib(imagePath, i, &progress));
+    return dib && AddImagePage(doc, dib.get(), i) != 0;
+}
+
+// Every page of the image into doc; false at the first page that fails or a cancel.
+bool importPages(PDDoc doc, const char* imagePath, int32_t pages) {
+    SetImportPageCount(pages);
+    ReportImportProgress(0);
+    for (int32_t i = 0; i < pages; ++i) {
+        if (IsCallCancelled())
+            return false;
+        if (!importPage(doc, imagePath, i))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PDDoc ImportImageFile(const char* imagePath) {
+    std::string libraryPath = ImageLibraryPath();
+    if (libraryPath.empty() || LoadImageLibrary(libraryPath.c_str()) == 0)
+        return nullptr;
+    OpenDocument doc;
+    ErrorCode code = guarded([&] {
+        doc = OpenDocument(Host().model->docCreate());
+        setCreatorAndProducer(doc.get());
+    });
+    bool ok = code == kErrNone && doc;
+    if (ok) {
+        int32_t pages = ImagePageCount(imagePath);
+        ok = pages > 0 && importPages(doc.get(), imagePath, pages);
+    }
+    if (ok)
+        ReportImportProgress(100);
+    UnloadImageLibrary();
+    return ok ? doc.release() : nullptr;
+}
+
+} // namespace qbsupport

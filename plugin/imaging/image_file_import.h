@@ -1,0 +1,14 @@
+// A multi-page image file read through the image library into a new document, one image page
+// per image page, with the call's progress text and cancel marker honoured.
+#pragma once
+
+#include "pdfhost/api/types.h"
+
+namespace qbsupport {
+
+// Binds the image library beside the plug-in, reads every page of the image into a new
+// document and unbinds the library again. Null when the library, the image or a page fails, or
+// the call was cancelled.
+qbapi::PDDoc ImportImageFile(const char* imagePath);
+
+} // namespace qbsupport
