@@ -1,6 +1,7 @@
 #include "platform/runtime_dir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -18,12 +19,20 @@ std::string EnvValue(const char* name) {
     return value ? std::string(value) : std::string();
 }
 
-// Creates `path` 0700 if missing; accepts it only as our own real directory, and takes away
-// any group or other access it may have been given.
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Creates `path` with mode 0700 if missing. An existing one is used only as it is: our own real
+// directory that nobody else may enter. It may be shared with others (a 1777 /tmp), so we
+// never change its mode.
 RuntimeDirResult EnsurePrivateDir(const std::string& path) {
     if (path.empty())
         return {"", "runtime dir: empty path"};
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    bool created = mkdir(path.c_str(), 0700) == 0;
+    if (!created && errno != EEXIST)
         return {"", "runtime dir " + path + ": " + std::strerror(errno)};
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0)
@@ -32,8 +41,11 @@ RuntimeDirResult EnsurePrivateDir(const std::string& path) {
         return {"", "runtime dir " + path + " is not a directory"};
     if (st.st_uid != geteuid())
         return {"", "runtime dir " + path + " belongs to another user"};
-    if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
+    if (created && (st.st_mode & 07777) != 0700 && chmod(path.c_str(), 0700) != 0)
         return {"", "runtime dir " + path + ": " + std::strerror(errno)};
+    if (!created && (st.st_mode & 077) != 0)
+        return {"", "runtime dir " + path + " is open to other users (mode " +
+                        ModeText(st.st_mode) + "); use a directory of mode 0700"};
     return {path, ""};
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -73,56 +74,95 @@ TEST_F(RuntimeDirTest, ChoosesSettingThenEnvironmentThenDefaults) {
     }
 }
 
-TEST_F(RuntimeDirTest, CreatesPrivateDirectoryAndTightensLooseOne) {
-    std::string dir = base_ + "/rt";
-    qb::SetRuntimeDir(dir);
-    qb::RuntimeDirResult result = qb::EnsureRuntimeDir();
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.path, dir);
+mode_t ModeOf(const std::string& path) {
     struct stat st {};
-    ASSERT_EQ(stat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
-    ASSERT_TRUE(qb::EnsureRuntimeDir().ok());
-    ASSERT_EQ(stat(dir.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-    qb::RuntimeDirResult sub = qb::EnsureRuntimeSubdir("mappings");
-    ASSERT_TRUE(sub.ok()) << sub.error;
-    ASSERT_EQ(stat((dir + "/mappings").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_FALSE(qb::EnsureRuntimeSubdir("../escape").ok());
-    EXPECT_FALSE(qb::EnsureRuntimeSubdir("..").ok());
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST_F(RuntimeDirTest, RefusesWhatIsNotOurOwnDirectory) {
-    std::string file = base_ + "/file";
-    std::string link = base_ + "/link";
-    std::string missingParent = base_ + "/no/such/dir";
-    FILE* f = std::fopen(file.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-    ASSERT_EQ(mkdir((base_ + "/real").c_str(), 0700), 0);
-    ASSERT_EQ(symlink((base_ + "/real").c_str(), link.c_str()), 0);
-    for (const std::string& path : {file, link, missingParent}) {
+TEST_F(RuntimeDirTest, CreatesOnlyNewDirectoriesAndNeverChangesAnExistingOne) {
+    // A permissive umask must not leak into a directory we make.
+    struct Umask {
+        mode_t old = umask(0);
+        ~Umask() { umask(old); }
+    } permissive;
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        // Makes the path; returns false to skip the case here.
+        std::function<bool(const std::string&)> make;
+        bool accepted;
+        mode_t modeAfter;    // the mode the path has afterwards (0: not checked)
+        const char* because; // part of the refusal's text
+    } cases[] = {
+        {"new", [](const std::string&) { return true; }, true, 0700, ""},
+        {"ours0700", [](const std::string& p) { return mkdir(p.c_str(), 0700) == 0; }, true, 0700,
+         ""},
+        {"shared1777",
+         [](const std::string& p) {
+             return mkdir(p.c_str(), 0) == 0 && chmod(p.c_str(), 01777) == 0;
+         },
+         false, 01777, "open to other users (mode 1777)"},
+        {"ours0755", [](const std::string& p) { return mkdir(p.c_str(), 0755) == 0; }, false, 0755,
+         "open to other users"},
+        {"group0770", [](const std::string& p) { return mkdir(p.c_str(), 0770) == 0; }, false, 0770,
+         "open to other users"},
+        {"foreign",
+         [root](const std::string& p) {
+             return root && mkdir(p.c_str(), 0700) == 0 && chown(p.c_str(), 65534, 65534) == 0;
+         },
+         false, 0700, "belongs to another user"},
+        {"symlink",
+         [this](const std::string& p) {
+             return mkdir((base_ + "/target").c_str(), 0700) == 0 &&
+                    symlink((base_ + "/target").c_str(), p.c_str()) == 0;
+         },
+         false, 0, "not a directory"},
+        {"file",
+         [](const std::string& p) {
+             FILE* f = std::fopen(p.c_str(), "w");
+             return f && std::fclose(f) == 0;
+         },
+         false, 0, "not a directory"},
+        {"no/such/parent", [](const std::string&) { return true; }, false, 0, "No such file"},
+    };
+    for (const Case& c : cases) {
+        std::string path = base_ + "/" + c.name;
+        if (!c.make(path)) {
+            ASSERT_FALSE(root && std::string(c.name) != "foreign") << c.name;
+            continue;
+        }
         qb::SetRuntimeDir(path);
         qb::RuntimeDirResult result = qb::EnsureRuntimeDir();
-        EXPECT_FALSE(result.ok()) << path;
-        EXPECT_TRUE(result.path.empty());
+        EXPECT_EQ(result.ok(), c.accepted) << c.name << ": " << result.error;
+        if (c.accepted) {
+            EXPECT_EQ(result.path, path);
+        } else {
+            EXPECT_TRUE(result.path.empty()) << c.name;
+            EXPECT_NE(result.error.find(path), std::string::npos) << result.error;
+            EXPECT_NE(result.error.find(c.because), std::string::npos) << result.error;
+        }
+        if (c.modeAfter) {
+            EXPECT_EQ(ModeOf(path), c.modeAfter) << c.name;
+        }
     }
+    EXPECT_EQ(ModeOf(base_ + "/target"), 0700u); // the symlink's target was left alone
 }
 
-TEST_F(RuntimeDirTest, RefusesDirectoryOfAnotherUser) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to give a directory away";
-    std::string dir = base_ + "/foreign";
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+TEST_F(RuntimeDirTest, SubdirectoriesFollowTheSameRules) {
+    std::string dir = base_ + "/rt";
     qb::SetRuntimeDir(dir);
-    qb::RuntimeDirResult result = qb::EnsureRuntimeDir();
-    EXPECT_FALSE(result.ok());
-    EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
+    qb::RuntimeDirResult sub = qb::EnsureRuntimeSubdir("mappings");
+    ASSERT_TRUE(sub.ok()) << sub.error;
+    EXPECT_EQ(ModeOf(dir), 0700u);
+    EXPECT_EQ(ModeOf(dir + "/mappings"), 0700u);
+    EXPECT_FALSE(qb::EnsureRuntimeSubdir("../escape").ok());
+    EXPECT_FALSE(qb::EnsureRuntimeSubdir("..").ok());
+
+    ASSERT_EQ(chmod((dir + "/mappings").c_str(), 0755), 0);
+    qb::RuntimeDirResult loose = qb::EnsureRuntimeSubdir("mappings");
+    EXPECT_FALSE(loose.ok());
+    EXPECT_NE(loose.error.find(dir + "/mappings"), std::string::npos) << loose.error;
+    EXPECT_EQ(ModeOf(dir + "/mappings"), 0755u);
 }
 
 } // namespace
