@@ -1,5 +1,7 @@
 #include "platform/code_page.h"
 
+#include "platform/handles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -10,33 +12,15 @@
 namespace qb {
 namespace {
 
-// Owns one iconv conversion descriptor.
-class IconvHandle {
-public:
-    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    ~IconvHandle() {
-        if (valid())
-            iconv_close(cd_);
-    }
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
 std::mutex codePageMutex;
 std::string explicitCodePage;
 
 std::string localeCodeSet() {
     // Read the environment's locale without touching the process-wide one.
-    locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0))
+    LocaleHandle loc(newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0)));
+    if (!loc)
         return "ANSI_X3.4-1968";
-    std::string name = nl_langinfo_l(CODESET, loc);
-    freelocale(loc);
+    std::string name = nl_langinfo_l(CODESET, loc.get());
     return name.empty() ? "ANSI_X3.4-1968" : name;
 }
 

@@ -52,7 +52,7 @@ bool FileMapping::IsValidName(const std::string& name) {
 }
 
 FileMapping::FileMapping(FileMapping&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), removeOnClose_(std::move(other.removeOnClose_)),
+    : fd_(std::move(other.fd_)), removeOnClose_(std::move(other.removeOnClose_)),
       device_(other.device_), inode_(other.inode_) {
     other.removeOnClose_.clear();
 }
@@ -60,7 +60,7 @@ FileMapping::FileMapping(FileMapping&& other) noexcept
 FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
     if (this != &other) {
         Close();
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         removeOnClose_ = std::move(other.removeOnClose_);
         other.removeOnClose_.clear();
         device_ = other.device_;
@@ -74,7 +74,7 @@ FileMapping::~FileMapping() {
 }
 
 void FileMapping::Close() {
-    if (fd_ < 0)
+    if (!fd_)
         return;
     if (!removeOnClose_.empty()) {
         // Remove the name only while it still names our file, not a successor's.
@@ -83,8 +83,7 @@ void FileMapping::Close() {
             unlink(removeOnClose_.c_str());
         removeOnClose_.clear();
     }
-    close(fd_);
-    fd_ = -1;
+    fd_.close();
 }
 
 FileMapping FileMapping::Create(const std::string& name, std::size_t size, std::string* error) {
@@ -92,12 +91,12 @@ FileMapping FileMapping::Create(const std::string& name, std::size_t size, std::
     std::string path = MappingPath(name, error);
     if (path.empty())
         return mapping;
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    mapping.fd_.reset(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!mapping.fd_) {
         SetError(error, path + ": " + std::strerror(errno));
         return mapping;
     }
-    mapping.fd_ = fd;
+    int fd = mapping.fd_.get();
     struct stat st {};
     if (!CheckFile(fd, path, &st, error)) {
         mapping.Close();
@@ -119,60 +118,36 @@ FileMapping FileMapping::Open(const std::string& name, std::string* error) {
     std::string path = MappingPath(name, error);
     if (path.empty())
         return mapping;
-    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    mapping.fd_.reset(open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+    if (!mapping.fd_) {
         SetError(error, path + ": " + std::strerror(errno));
         return mapping;
     }
-    mapping.fd_ = fd;
     struct stat st {};
-    if (!CheckFile(fd, path, &st, error))
+    if (!CheckFile(mapping.fd_.get(), path, &st, error))
         mapping.Close();
     return mapping;
 }
 
 std::size_t FileMapping::size() const {
     struct stat st {};
-    if (fd_ < 0 || fstat(fd_, &st) != 0)
+    if (!fd_ || fstat(fd_.get(), &st) != 0)
         return 0;
     return static_cast<std::size_t>(st.st_size);
 }
 
 MappedView FileMapping::Map(std::string* error) const {
     std::size_t bytes = size();
-    if (fd_ < 0 || bytes == 0) {
+    if (!fd_ || bytes == 0) {
         SetError(error, "mapping is closed or empty");
         return {};
     }
-    void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_.get(), 0);
     if (data == MAP_FAILED) {
         SetError(error, std::string("mmap: ") + std::strerror(errno));
         return {};
     }
     return MappedView(data, bytes);
-}
-
-MappedView::MappedView(MappedView&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
-
-MappedView& MappedView::operator=(MappedView&& other) noexcept {
-    if (this != &other) {
-        Unmap();
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-    }
-    return *this;
-}
-
-MappedView::~MappedView() {
-    Unmap();
-}
-
-void MappedView::Unmap() {
-    if (data_)
-        munmap(data_, size_);
-    data_ = nullptr;
-    size_ = 0;
 }
 
 } // namespace qb

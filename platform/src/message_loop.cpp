@@ -15,7 +15,7 @@ bool SendToOtherThread(const std::shared_ptr<Window>& window, const MSG& msg, LR
     SentMessage message;
     message.msg = msg;
     message.waiter = waiter;
-    if (!window->queue->PushSent(std::move(message))) {
+    if (!window->queue->PushSent(message)) {
         SetLastWindowError("the window's thread has ended");
         return false;
     }

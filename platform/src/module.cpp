@@ -23,30 +23,6 @@ std::optional<Module> Module::Load(const std::string& path, std::string* error) 
     return Module(handle, path);
 }
 
-Module::Module(Module&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) {
-    other.handle_ = nullptr;
-}
-
-Module& Module::operator=(Module&& other) noexcept {
-    if (this != &other) {
-        unload();
-        handle_ = other.handle_;
-        path_ = std::move(other.path_);
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
-Module::~Module() {
-    unload();
-}
-
-void Module::unload() {
-    if (handle_)
-        dlclose(handle_);
-    handle_ = nullptr;
-}
-
 namespace {
 
 // dlsym also searches the libraries a module depends on; a module answers only for its own.
@@ -64,8 +40,8 @@ bool belongsTo(void* handle, const void* address) {
 void* Module::Symbol(const char* name) const {
     if (!handle_ || !name)
         return nullptr;
-    void* address = dlsym(handle_, name);
-    return belongsTo(handle_, address) ? address : nullptr;
+    void* address = dlsym(handle_.get(), name);
+    return belongsTo(handle_.get(), address) ? address : nullptr;
 }
 
 void* Module::Ordinal(uint32_t ordinal) const {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qb::detail {
 namespace {
@@ -22,11 +23,12 @@ struct QueueHolder {
 
 thread_local QueueHolder t_holder;
 thread_local ThreadQueue* t_queue = nullptr;
+// The connection of the cross-process send whose window procedure runs on this thread, or -1.
+thread_local int t_remoteSender = -1;
 
-void AnswerRemote(int fd, WireStatus status, LRESULT result) {
+void AnswerRemote(UniqueFd fd, WireStatus status, LRESULT result) {
     WireReply reply{status, 0, static_cast<int64_t>(result)};
-    WriteAll(fd, &reply, sizeof reply);
-    close(fd);
+    WriteAll(fd.get(), &reply, sizeof reply);
 }
 
 void Complete(SentMessage& message, bool delivered, LRESULT result) {
@@ -38,9 +40,8 @@ void Complete(SentMessage& message, bool delivered, LRESULT result) {
         if (queue)
             queue->Wake();
         message.waiter.reset();
-    } else if (message.replyFd >= 0) {
-        AnswerRemote(message.replyFd, delivered ? kWireOk : kWireNoWindow, result);
-        message.replyFd = -1;
+    } else if (message.replyFd) {
+        AnswerRemote(std::move(message.replyFd), delivered ? kWireOk : kWireNoWindow, result);
     }
 }
 
@@ -48,16 +49,13 @@ void Complete(SentMessage& message, bool delivered, LRESULT result) {
 
 ThreadQueue::ThreadQueue() : eventFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-ThreadQueue::~ThreadQueue() {
-    if (eventFd_ >= 0)
-        close(eventFd_);
-}
+ThreadQueue::~ThreadQueue() = default;
 
 void ThreadQueue::UpdatePendingLocked() {
     pending_.store(!sent_.empty() || !posted_.empty() || quit_, std::memory_order_release);
 }
 
-bool ThreadQueue::PushSent(SentMessage message) {
+bool ThreadQueue::PushSent(SentMessage& message) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (closed_)
@@ -117,16 +115,16 @@ bool ThreadQueue::PopPosted(MSG* out, bool remove, bool takeQuit) {
 
 void ThreadQueue::Wake() {
     uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(eventFd_, &one, sizeof one);
+    [[maybe_unused]] ssize_t written = write(eventFd_.get(), &one, sizeof one);
 }
 
 void ThreadQueue::Wait(int extraFd) {
-    pollfd fds[2] = {{eventFd_, POLLIN, 0}, {extraFd, POLLIN, 0}};
+    pollfd fds[2] = {{eventFd_.get(), POLLIN, 0}, {extraFd, POLLIN, 0}};
     int count = extraFd >= 0 ? 2 : 1;
     while (poll(fds, static_cast<nfds_t>(count), -1) < 0 && errno == EINTR) {
     }
     uint64_t value = 0;
-    [[maybe_unused]] ssize_t got = read(eventFd_, &value, sizeof value);
+    [[maybe_unused]] ssize_t got = read(eventFd_.get(), &value, sizeof value);
 }
 
 void ThreadQueue::Shutdown() {
@@ -160,8 +158,11 @@ void DeliverSent(SentMessage& message) {
         Complete(message, false, 0);
         return;
     }
+    // Nested sends run inside this one: each restores the sender of the one it interrupted.
+    int interrupted = std::exchange(t_remoteSender, message.replyFd.get());
     LRESULT result =
         window->proc(message.msg.hwnd, message.msg.message, message.msg.wParam, message.msg.lParam);
+    t_remoteSender = interrupted;
     Complete(message, true, result);
 }
 
@@ -179,3 +180,16 @@ bool HandlePendingSent() {
 }
 
 } // namespace qb::detail
+
+namespace qb {
+
+bool CurrentSenderGone() {
+    if (detail::t_remoteSender < 0)
+        return false;
+    // A peer that closed its socket leaves ours hung up. POLLRDHUP alone is a half-close: such a
+    // peer may still be reading, waiting for its answer.
+    pollfd connection{detail::t_remoteSender, POLLRDHUP, 0};
+    return poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+} // namespace qb

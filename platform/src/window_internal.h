@@ -2,6 +2,7 @@
 // format between processes and the publisher that listens for other processes.
 #pragma once
 
+#include "platform/handles.h"
 #include "platform/window.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/un.h>
 #include <thread>
 
 namespace qb::detail {
@@ -25,7 +27,7 @@ struct SendWaiter {
 struct SentMessage {
     MSG msg;
     std::shared_ptr<SendWaiter> waiter; // a sender in this process, or
-    int replyFd = -1;                   // the connection of a sender in another process
+    UniqueFd replyFd;                   // the connection of a sender in another process
 };
 
 // The messages waiting for one thread. `pending` mirrors "anything queued" so that checking
@@ -37,8 +39,9 @@ public:
     ThreadQueue(const ThreadQueue&) = delete;
     ThreadQueue& operator=(const ThreadQueue&) = delete;
 
-    // False (and nothing queued) once the owning thread has ended.
-    bool PushSent(SentMessage message);
+    // False (and nothing queued) once the owning thread has ended; `message` is moved from only
+    // when it was queued, so that the caller can still answer its sender.
+    bool PushSent(SentMessage& message);
     bool PushPosted(const MSG& msg);
     void PostQuit(int code);
     bool PopSent(SentMessage* out);
@@ -61,7 +64,7 @@ private:
     int quitCode_ = 0;
     bool closed_ = false;
     std::atomic<bool> pending_{false};
-    int eventFd_ = -1;
+    UniqueFd eventFd_;
 };
 
 // The calling thread's queue, created on first use.
@@ -92,7 +95,12 @@ void SetLastWindowError(const std::string& text);
 
 // Wire format of one request and its answer on a window socket (same machine, native order).
 enum WireKind : uint32_t { kWireSend = 1, kWirePost = 2, kWireFind = 3, kWirePing = 4 };
-enum WireStatus : uint32_t { kWireOk = 0, kWireNoWindow = 1, kWireBadRequest = 2 };
+enum WireStatus : uint32_t {
+    kWireOk = 0,
+    kWireNoWindow = 1,
+    kWireBadRequest = 2,
+    kWireRefused = 3, // a message other processes may not send (see RefusedFromOtherProcess)
+};
 constexpr uint32_t kWireMagic = 0x31574251; // "QBW1"
 
 struct WireRequest {
@@ -110,6 +118,17 @@ struct WireReply {
     int64_t result;
 };
 static_assert(sizeof(WireRequest) == 40 && sizeof(WireReply) == 16, "wire layout");
+
+// Messages that close or end a window or its thread: only its own process may send or post
+// them, so that another program cannot take a window away from under its owner.
+bool RefusedFromOtherProcess(UINT message, WPARAM wParam);
+
+// What listens at a socket path in the runtime dir.
+enum class SocketState { Live, Dead, Unknown };
+// Fills a Unix socket address; false when the path does not fit.
+bool FillSocketAddress(const std::string& path, sockaddr_un* addr);
+// Dead only when connecting is refused (a socket file nobody listens at); never blocks.
+SocketState ProbeSocket(const std::string& path);
 
 // Publishing: sockets that answer other processes for a window of this process. Picks a handle
 // value whose socket is free in the runtime dir, listens on it (and on the class socket when no

@@ -5,7 +5,9 @@
 #include "platform/runtime_dir.h"
 #include "window_internal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -20,77 +22,102 @@ namespace qb::detail {
 namespace {
 
 constexpr uint32_t kMaxSlots = 511;
+// Connections whose request has not fully arrived. Beyond this the oldest is dropped, so that
+// clients that connect and then say nothing cannot keep a window from everyone else.
 constexpr std::size_t kMaxConnections = 256;
+// A client sends its whole request at once; one that has not within this time is stuck.
+constexpr std::chrono::seconds kRequestTimeout{5};
+
+using Clock = std::chrono::steady_clock;
 
 struct Listener {
-    int fd = -1;
+    UniqueFd fd;
     uint32_t window = 0;
     bool isClass = false;
     std::string path;
 };
 
+// A listener as the I/O thread polls it, outside the lock.
+struct PolledListener {
+    int fd;
+    uint32_t window;
+    bool isClass;
+};
+
 struct Connection {
-    int fd = -1;
+    UniqueFd fd;
     uint32_t window = 0;
     bool isClass = false;
+    Clock::time_point deadline;
     WireRequest request{};
     std::size_t received = 0;
 };
 
-bool FillAddress(const std::string& path, sockaddr_un* addr) {
-    std::memset(addr, 0, sizeof *addr);
-    addr->sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr->sun_path)
-        return false;
-    std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
-
-// True when a process still listens at `path`.
-bool IsLive(const sockaddr_un& addr) {
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return true;
-    bool live = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
-                errno != ECONNREFUSED;
-    close(fd);
-    return live;
-}
-
-// A listening socket at `path`; a stale socket left by a dead process is replaced. -1 with
+// A listening socket at `path`; a stale socket left by a dead process is replaced. Invalid with
 // errno EADDRINUSE when a live process holds the path.
-int ListenAt(const std::string& path) {
+UniqueFd ListenAt(const std::string& path) {
     sockaddr_un addr;
-    if (!FillAddress(path, &addr)) {
+    if (!FillSocketAddress(path, &addr)) {
         errno = ENAMETOOLONG;
-        return -1;
+        return UniqueFd();
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd)
+        return fd;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-            if (listen(fd, 64) == 0)
+        if (bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+            if (listen(fd.get(), 64) == 0)
                 return fd;
             break;
         }
-        if (errno != EADDRINUSE || attempt > 0 || IsLive(addr)) {
+        if (errno != EADDRINUSE || attempt > 0 || ProbeSocket(path) != SocketState::Dead) {
             errno = EADDRINUSE;
             break;
         }
         unlink(path.c_str());
     }
     int saved = errno;
-    close(fd);
+    fd.close();
     errno = saved;
-    return -1;
+    return fd;
 }
 
-void Answer(int fd, WireStatus status, int64_t result) {
+void Answer(UniqueFd fd, WireStatus status, int64_t result) {
     WireReply reply{status, 0, result};
-    WriteAll(fd, &reply, sizeof reply);
-    close(fd);
+    WriteAll(fd.get(), &reply, sizeof reply);
 }
+
+// Milliseconds until `deadline` for poll, rounded up so that it wakes after it; -1 for none.
+int PollTimeout(const std::vector<Connection>& connections) {
+    if (connections.empty())
+        return -1;
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(connections.front().deadline - Clock::now());
+    return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+} // namespace
+
+bool RefusedFromOtherProcess(UINT message, WPARAM wParam) {
+    constexpr UINT kQueryEndSession = 0x0011, kEndSession = 0x0016, kNcDestroy = 0x0082;
+    constexpr UINT kSysCommand = 0x0112;
+    constexpr WPARAM kScClose = 0xF060;
+    switch (message) {
+    case WM_CLOSE:
+    case WM_DESTROY:
+    case WM_QUIT:
+    case kQueryEndSession:
+    case kEndSession:
+    case kNcDestroy:
+        return true;
+    case kSysCommand:
+        return (wParam & 0xFFF0) == kScClose;
+    default:
+        return false;
+    }
+}
+
+namespace {
 
 class Publisher {
 public:
@@ -106,16 +133,19 @@ public:
 private:
     Publisher();
     void Run();
-    void AcceptFrom(const Listener& listener);
+    void Wake();
+    void ReadReady(const std::vector<pollfd>& fds, std::size_t first);
+    void AcceptFrom(const PolledListener& listener);
+    void DropExpired();
     bool ReadFrom(Connection& connection); // false when the connection is finished with
     void Process(Connection& connection);
     bool HasValueLocked(uint32_t value) const;
 
     std::mutex mutex_;
     std::vector<Listener> listeners_;
-    std::vector<int> toClose_;
-    std::vector<Connection> connections_; // I/O thread only
-    int wakeFd_ = -1;
+    std::vector<UniqueFd> toClose_;
+    std::vector<Connection> connections_; // I/O thread only, oldest first
+    UniqueFd wakeFd_;
     bool started_ = false;
     uint32_t nextSlot_ = 1; // 1..kMaxSlots
 };
@@ -131,6 +161,11 @@ bool Publisher::HasValueLocked(uint32_t value) const {
     return false;
 }
 
+void Publisher::Wake() {
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = write(wakeFd_.get(), &one, sizeof one);
+}
+
 uint32_t Publisher::Publish(const std::string& className) {
     RuntimeDirResult dir = EnsureRuntimeDir();
     if (!dir.ok()) {
@@ -142,39 +177,38 @@ uint32_t Publisher::Publish(const std::string& className) {
     Listener window;
     // Slots rotate, so that a handle kept after its window went away does not at once name
     // the next window of this process.
-    for (uint32_t tried = 0; tried < kMaxSlots && window.fd < 0; ++tried) {
+    for (uint32_t tried = 0; tried < kMaxSlots && !window.fd; ++tried) {
         uint32_t slot = nextSlot_;
         nextSlot_ = nextSlot_ % kMaxSlots + 1;
         uint32_t value = base | slot;
         if (HasValueLocked(value))
             continue;
         std::string path = dir.path + "/hwnd-" + std::to_string(value);
-        int fd = ListenAt(path);
-        if (fd >= 0)
-            window = Listener{fd, value, false, path};
+        UniqueFd fd = ListenAt(path);
+        if (fd)
+            window = Listener{std::move(fd), value, false, path};
         else if (errno != EADDRINUSE) {
             SetLastWindowError("cannot listen at " + path + ": " + std::strerror(errno));
             return 0;
         }
     }
-    if (window.fd < 0) {
+    if (!window.fd) {
         SetLastWindowError("no free window handle for this process");
         return 0;
     }
-    listeners_.push_back(window);
+    const uint32_t value = window.window;
+    listeners_.push_back(std::move(window));
     // The class socket stays with the first live window of the class.
     std::string classPath = dir.path + "/class-" + className;
-    int classFd = ListenAt(classPath);
-    if (classFd >= 0)
-        listeners_.push_back(Listener{classFd, window.window, true, classPath});
+    if (UniqueFd classFd = ListenAt(classPath))
+        listeners_.push_back(Listener{std::move(classFd), value, true, classPath});
     if (!started_) {
         started_ = true;
         std::thread([this] { Run(); }).detach();
     } else {
-        uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
+        Wake();
     }
-    return window.window;
+    return value;
 }
 
 void Publisher::Unpublish(uint32_t value) {
@@ -182,14 +216,13 @@ void Publisher::Unpublish(uint32_t value) {
     for (auto it = listeners_.begin(); it != listeners_.end();) {
         if (it->window == value) {
             unlink(it->path.c_str());
-            toClose_.push_back(it->fd); // closed by the I/O thread, which may be polling it
+            toClose_.push_back(std::move(it->fd)); // closed by the I/O thread, which may poll it
             it = listeners_.erase(it);
         } else {
             ++it;
         }
     }
-    uint64_t one = 1;
-    [[maybe_unused]] ssize_t written = write(wakeFd_, &one, sizeof one);
+    Wake();
 }
 
 void Publisher::UnlinkAll() {
@@ -200,66 +233,79 @@ void Publisher::UnlinkAll() {
 
 void Publisher::Run() {
     std::vector<pollfd> fds;
-    std::vector<Listener> polled;
+    std::vector<PolledListener> polled;
     for (;;) {
-        fds.assign(1, pollfd{wakeFd_, POLLIN, 0});
+        fds.assign(1, pollfd{wakeFd_.get(), POLLIN, 0});
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            for (int fd : toClose_)
-                close(fd);
             toClose_.clear();
-            polled = listeners_;
+            polled.clear();
+            for (const Listener& listener : listeners_)
+                polled.push_back(
+                    PolledListener{listener.fd.get(), listener.window, listener.isClass});
         }
-        for (const Listener& listener : polled)
+        for (const PolledListener& listener : polled)
             fds.push_back(pollfd{listener.fd, POLLIN, 0});
         for (const Connection& connection : connections_)
-            fds.push_back(pollfd{connection.fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0)
+            fds.push_back(pollfd{connection.fd.get(), POLLIN, 0});
+        if (poll(fds.data(), fds.size(), PollTimeout(connections_)) < 0)
             continue;
         uint64_t value = 0;
-        [[maybe_unused]] ssize_t got = read(wakeFd_, &value, sizeof value);
-        std::size_t index = 1;
-        for (const Listener& listener : polled)
-            if (fds[index++].revents)
-                AcceptFrom(listener);
-        std::size_t count = fds.size() - index;
-        std::vector<Connection> kept;
-        for (std::size_t i = 0; i < count; ++i) {
-            Connection& connection = connections_[i];
-            if (!fds[index + i].revents || ReadFrom(connection))
-                kept.push_back(connection);
-        }
-        // Connections accepted in this round come after the polled ones.
-        kept.insert(kept.end(), connections_.begin() + static_cast<std::ptrdiff_t>(count),
-                    connections_.end());
-        connections_.swap(kept);
+        [[maybe_unused]] ssize_t got = read(wakeFd_.get(), &value, sizeof value);
+        // Connections first: accepting may drop old ones and so move them in the list.
+        ReadReady(fds, 1 + polled.size());
+        for (std::size_t i = 0; i < polled.size(); ++i)
+            if (fds[1 + i].revents)
+                AcceptFrom(polled[i]);
+        DropExpired();
     }
 }
 
-void Publisher::AcceptFrom(const Listener& listener) {
+void Publisher::ReadReady(const std::vector<pollfd>& fds, std::size_t first) {
+    std::vector<Connection> kept;
+    for (std::size_t i = 0; i < connections_.size(); ++i) {
+        Connection& connection = connections_[i];
+        if (!fds[first + i].revents || ReadFrom(connection))
+            kept.push_back(std::move(connection));
+    }
+    connections_.swap(kept);
+}
+
+void Publisher::AcceptFrom(const PolledListener& listener) {
     for (;;) {
-        int fd = accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        UniqueFd fd(accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!fd)
             return;
         // Only processes of our own user may talk to our windows.
-        if (!PeerIsUser(fd, geteuid()) || connections_.size() >= kMaxConnections) {
-            close(fd);
+        if (!PeerIsUser(fd.get(), geteuid()))
             continue;
-        }
-        connections_.push_back(Connection{fd, listener.window, listener.isClass, {}, 0});
+        if (connections_.size() >= kMaxConnections)
+            connections_.erase(connections_.begin());
+        Connection connection;
+        connection.fd = std::move(fd);
+        connection.window = listener.window;
+        connection.isClass = listener.isClass;
+        connection.deadline = Clock::now() + kRequestTimeout;
+        connections_.push_back(std::move(connection));
     }
+}
+
+void Publisher::DropExpired() {
+    // Deadlines grow along the list: the expired ones are at its front.
+    Clock::time_point now = Clock::now();
+    auto firstLive = std::find_if(connections_.begin(), connections_.end(),
+                                  [now](const Connection& c) { return c.deadline > now; });
+    connections_.erase(connections_.begin(), firstLive);
 }
 
 bool Publisher::ReadFrom(Connection& connection) {
     auto* bytes = reinterpret_cast<uint8_t*>(&connection.request);
-    ssize_t got = recv(connection.fd, bytes + connection.received,
+    ssize_t got = recv(connection.fd.get(), bytes + connection.received,
                        sizeof connection.request - connection.received, 0);
     if (got < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
-    if (got <= 0) {
-        close(connection.fd);
+    if (got <= 0)
         return false;
-    }
     connection.received += static_cast<std::size_t>(got);
     if (connection.received < sizeof connection.request)
         return true;
@@ -269,43 +315,49 @@ bool Publisher::ReadFrom(Connection& connection) {
 
 void Publisher::Process(Connection& connection) {
     const WireRequest& request = connection.request;
-    int fd = connection.fd;
+    UniqueFd fd = std::move(connection.fd);
     if (request.magic != kWireMagic) {
-        Answer(fd, kWireBadRequest, 0);
+        Answer(std::move(fd), kWireBadRequest, 0);
         return;
     }
     std::shared_ptr<Window> window = FindLocalWindow(connection.window);
     if (connection.isClass) {
         if (request.kind != kWireFind)
-            Answer(fd, kWireBadRequest, 0);
+            Answer(std::move(fd), kWireBadRequest, 0);
         else
-            Answer(fd, window ? kWireOk : kWireNoWindow, window ? connection.window : 0);
+            Answer(std::move(fd), window ? kWireOk : kWireNoWindow, window ? connection.window : 0);
         return;
     }
     if (request.hwnd != connection.window || request.kind == kWireFind) {
-        Answer(fd, kWireBadRequest, 0);
+        Answer(std::move(fd), kWireBadRequest, 0);
         return;
     }
     if (!window) {
-        Answer(fd, kWireNoWindow, 0);
+        Answer(std::move(fd), kWireNoWindow, 0);
+        return;
+    }
+    const bool delivers = request.kind == kWireSend || request.kind == kWirePost;
+    if (delivers && RefusedFromOtherProcess(request.message, static_cast<WPARAM>(request.wParam))) {
+        Answer(std::move(fd), kWireRefused, 0);
         return;
     }
     MSG msg{HwndFromValue(connection.window), request.message, static_cast<WPARAM>(request.wParam),
             static_cast<LPARAM>(request.lParam)};
     if (request.kind == kWirePing) {
-        Answer(fd, kWireOk, 0);
+        Answer(std::move(fd), kWireOk, 0);
     } else if (request.kind == kWirePost) {
-        Answer(fd, window->queue->PushPosted(msg) ? kWireOk : kWireNoWindow, 0);
+        bool queued = window->queue->PushPosted(msg);
+        Answer(std::move(fd), queued ? kWireOk : kWireNoWindow, 0);
     } else if (request.kind == kWireSend) {
         // The owner thread answers once its window procedure has returned.
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
         SentMessage sent;
         sent.msg = msg;
-        sent.replyFd = fd;
-        if (!window->queue->PushSent(std::move(sent)))
-            Answer(fd, kWireNoWindow, 0);
+        sent.replyFd = std::move(fd);
+        if (!window->queue->PushSent(sent))
+            Answer(std::move(sent.replyFd), kWireNoWindow, 0);
     } else {
-        Answer(fd, kWireBadRequest, 0);
+        Answer(std::move(fd), kWireBadRequest, 0);
     }
 }
 

@@ -7,36 +7,31 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace qb::detail {
 namespace {
 
-// A connection to the socket `name` in the runtime dir, or -1. The peer must be our own user.
-int ConnectTo(const std::string& name) {
+// A connection to the socket `name` in the runtime dir, or none. The peer must be our own user.
+UniqueFd ConnectTo(const std::string& name) {
     std::string path = RuntimeDirCandidate() + "/" + name;
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    sockaddr_un addr;
+    if (!FillSocketAddress(path, &addr)) {
         SetLastWindowError("socket path too long: " + path);
-        return -1;
+        return UniqueFd();
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) {
         SetLastWindowError(std::string("socket: ") + std::strerror(errno));
-        return -1;
+        return fd;
     }
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         SetLastWindowError("no window answers at " + path);
-        close(fd);
-        return -1;
+        return UniqueFd();
     }
-    if (!PeerIsUser(fd, geteuid())) {
+    if (!PeerIsUser(fd.get(), geteuid())) {
         SetLastWindowError("the window at " + path + " belongs to another user");
-        close(fd);
-        return -1;
+        return UniqueFd();
     }
     return fd;
 }
@@ -70,21 +65,26 @@ bool AwaitReply(int fd, WireReply* reply) {
 }
 
 bool Exchange(const std::string& socketName, const WireRequest& request, WireReply* reply) {
-    int fd = ConnectTo(socketName);
-    if (fd < 0)
+    UniqueFd fd = ConnectTo(socketName);
+    if (!fd)
         return false;
-    bool ok = WriteAll(fd, &request, sizeof request) && AwaitReply(fd, reply);
-    close(fd);
-    if (!ok) {
+    if (!WriteAll(fd.get(), &request, sizeof request) || !AwaitReply(fd.get(), reply)) {
         SetLastWindowError("the window's process went away before it answered");
         return false;
     }
-    if (reply->status != kWireOk) {
-        SetLastWindowError(reply->status == kWireNoWindow ? "the window no longer exists"
-                                                          : "the window refused the request");
+    switch (reply->status) {
+    case kWireOk:
+        return true;
+    case kWireNoWindow:
+        SetLastWindowError("the window no longer exists");
+        return false;
+    case kWireRefused:
+        SetLastWindowError("the window takes this message from its own process only");
+        return false;
+    default:
+        SetLastWindowError("the window refused the request");
         return false;
     }
-    return true;
 }
 
 std::string WindowSocket(uint32_t value) {

@@ -1,48 +1,14 @@
-// Owners of open files (a descriptor, a stdio stream, a directory stream), a write that does not
-// stop short, and a bounded whole-file read.
+// A write that does not stop short and a bounded whole-file read (the owners of open files are
+// in handles.h).
 #pragma once
 
+#include "platform/handles.h"
+
 #include <cstddef>
-#include <cstdio>
-#include <dirent.h>
-#include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace qb {
-
-// Owner of a POSIX file descriptor.
-class UniqueFd {
-public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    ~UniqueFd() { close(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // False when closing reported an error (for files just written: the data may be lost).
-    bool close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-struct StdioCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using StdioFile = std::unique_ptr<std::FILE, StdioCloser>;
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // Writes all `bytes` with write(2), again after interruptions; false on an error or a write
 // that makes no progress.

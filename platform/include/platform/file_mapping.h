@@ -3,13 +3,13 @@
 // name when it closes the mapping; views already mapped elsewhere stay valid.
 #pragma once
 
+#include "platform/handles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace qb {
-
-class MappedView;
 
 class FileMapping {
 public:
@@ -28,7 +28,7 @@ public:
     // Names are one path component: no '/', not empty, not "." or "..".
     static bool IsValidName(const std::string& name);
 
-    bool valid() const { return fd_ >= 0; }
+    bool valid() const { return static_cast<bool>(fd_); }
     explicit operator bool() const { return valid(); }
     // Current size in bytes (0 when invalid).
     std::size_t size() const;
@@ -37,31 +37,9 @@ public:
     void Close();
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::string removeOnClose_; // path, set for the creator
     uint64_t device_ = 0, inode_ = 0;
-};
-
-// One mapped view; unmapped when it goes.
-class MappedView {
-public:
-    MappedView() = default;
-    MappedView(void* data, std::size_t size) : data_(data), size_(size) {}
-    MappedView(MappedView&& other) noexcept;
-    MappedView& operator=(MappedView&& other) noexcept;
-    MappedView(const MappedView&) = delete;
-    MappedView& operator=(const MappedView&) = delete;
-    ~MappedView();
-
-    bool valid() const { return data_ != nullptr; }
-    explicit operator bool() const { return valid(); }
-    uint8_t* data() const { return static_cast<uint8_t*>(data_); }
-    std::size_t size() const { return size_; }
-    void Unmap();
-
-private:
-    void* data_ = nullptr;
-    std::size_t size_ = 0;
 };
 
 } // namespace qb

@@ -2,6 +2,8 @@
 // ordinal table a library exports (see ordinal_table.h), and the path of a loaded module.
 #pragma once
 
+#include "platform/handles.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,11 +16,10 @@ public:
     // with the loader's message in *error when given.
     static std::optional<Module> Load(const std::string& path, std::string* error = nullptr);
 
-    Module(Module&& other) noexcept;
-    Module& operator=(Module&& other) noexcept;
+    Module(Module&& other) noexcept = default;
+    Module& operator=(Module&& other) noexcept = default;
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
-    ~Module();
 
     // Address of the symbol `name` that the module itself exports; null when absent (also when
     // only a library it depends on has it).
@@ -37,9 +38,8 @@ public:
 
 private:
     Module(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
-    void unload();
 
-    void* handle_ = nullptr;
+    ModuleHandle handle_;
     std::string path_;
 };
 

@@ -7,6 +7,10 @@
 // the runtime dir ("hwnd-<handle>", and "class-<ClassName>" for lookup by class). A send from
 // another process blocks until the owner thread has handled the message, so nested sends happen
 // exactly where the owner lets messages run. Messages carry integers only across processes.
+// Messages that close or end a window (WM_CLOSE, WM_DESTROY, WM_QUIT and the like) are refused
+// when they come from another process. A connection that has not delivered a whole request
+// within a few seconds is closed, and when too many are waiting the oldest is dropped, so
+// stuck clients cannot keep others from a window.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +135,11 @@ bool HasPendingMessages();
 void WaitMessage();
 // The usual loop: GetMessage/TranslateMessage/DispatchMessage until WM_QUIT; returns its code.
 int RunMessageLoop();
+
+// True while this thread handles a send from another process whose sender has since closed its
+// connection (it died or gave up): nobody will read the result, so a long job may stop. False
+// for sends from this process and outside a send. Does not block; cheap enough to poll.
+bool CurrentSenderGone();
 
 // Why the last CreateWindowEx/FindWindow/SendMessage of this thread failed.
 std::string LastWindowError();
