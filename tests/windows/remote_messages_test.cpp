@@ -1,4 +1,5 @@
 // Windows of another process: window_test_server runs as a second process.
+#include "platform/handles.h"
 #include "platform/peer_credentials.h"
 #include "platform/window.h"
 #include "test_runtime_dir.h"
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -181,25 +184,52 @@ TEST_F(RemoteMessagesTest, MissingOrEndedWindowFailsCleanly) {
     EXPECT_EQ(FindWindow(kServerClass, nullptr), next.hwnd());
 }
 
-// Raw bytes to the server's window socket; the 16-byte answer's status word, or -1 for none.
-int RawExchange(HWND hwnd, const void* bytes, std::size_t size) {
+// A raw connection to the server's window socket (invalid when none).
+UniqueFd RawConnect(HWND hwnd) {
     std::string path =
         qbtest::UseTemporaryRuntimeDir() + "/hwnd-" + std::to_string(HwndToValue(hwnd));
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        close(fd);
-        return -2;
-    }
-    if (size)
-        (void)!write(fd, bytes, size);
-    shutdown(fd, SHUT_WR);
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+        fd.close();
+    return fd;
+}
+
+// One request as the wire carries it.
+struct RawRequest {
+    uint32_t magic = 0x31574251, kind = 1; // a send
+    uint64_t hwnd;
+    uint32_t message, reserved = 0;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+};
+static_assert(sizeof(RawRequest) == 40, "request layout");
+
+// The 16-byte answer's status word, or -1 when the connection ends without one.
+int ReadStatus(int fd) {
     uint32_t answer[4] = {};
     ssize_t got = read(fd, answer, sizeof answer);
-    close(fd);
     return got == sizeof answer ? static_cast<int>(answer[0]) : -1;
+}
+
+// Raw bytes to the server's window socket; the answer's status word, or -1 for none.
+int RawExchange(HWND hwnd, const void* bytes, std::size_t size) {
+    UniqueFd fd = RawConnect(hwnd);
+    if (!fd)
+        return -2;
+    if (size)
+        (void)!write(fd.get(), bytes, size);
+    shutdown(fd.get(), SHUT_WR);
+    return ReadStatus(fd.get());
+}
+
+// Blocks until the server closes `fd` (true) or a minute passed (false).
+bool ClosedByPeer(int fd) {
+    pollfd closed{fd, POLLIN, 0};
+    char byte;
+    return poll(&closed, 1, 60000) == 1 && read(fd, &byte, 1) == 0;
 }
 
 TEST_F(RemoteMessagesTest, MalformedRequestsAreAnsweredAndHarmless) {
@@ -209,16 +239,90 @@ TEST_F(RemoteMessagesTest, MalformedRequestsAreAnsweredAndHarmless) {
     EXPECT_EQ(RawExchange(server_.hwnd(), garbage, 7), -1); // cut short: closed unanswered
     EXPECT_EQ(RawExchange(server_.hwnd(), nullptr, 0), -1); // nothing at all
     // A well-formed send naming another window than the socket's own.
-    struct {
-        uint32_t magic, kind;
-        uint64_t hwnd;
-        uint32_t message, reserved;
-        uint64_t wParam;
-        int64_t lParam;
-    } request{0x31574251, 1, HwndToValue(server_.hwnd()) + 1, kEcho, 0, 0, 1};
-    static_assert(sizeof request == 40, "request layout");
+    RawRequest request{};
+    request.hwnd = HwndToValue(server_.hwnd()) + 1;
+    request.message = kEcho;
+    request.lParam = 1;
     EXPECT_EQ(RawExchange(server_.hwnd(), &request, sizeof request), 2);
     EXPECT_EQ(SendMessage(server_.hwnd(), kEcho, 0, 4), 8); // still serving
+}
+
+TEST_F(RemoteMessagesTest, CloseRequestsFromAnotherProcessAreRefused) {
+    constexpr UINT kQueryEndSession = 0x11, kEndSession = 0x16, kNcDestroy = 0x82;
+    constexpr UINT kSysCommand = 0x112;
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        bool post;
+    } cases[] = {
+        {WM_CLOSE, 0, false},        {WM_CLOSE, 0, true},   {WM_DESTROY, 0, false},
+        {WM_QUIT, 0, true},          {WM_QUIT, 0, false},   {kQueryEndSession, 0, false},
+        {kEndSession, 1, false},     {kNcDestroy, 0, true}, {kSysCommand, 0xF060, false},
+        {kSysCommand, 0xF062, true},
+    };
+    for (const Case& c : cases) {
+        LRESULT result = 5;
+        bool accepted = c.post
+                            ? PostMessage(server_.hwnd(), c.message, c.wParam, 0)
+                            : SendMessageChecked(server_.hwnd(), c.message, c.wParam, 0, &result);
+        EXPECT_FALSE(accepted) << std::hex << c.message << (c.post ? " posted" : " sent");
+        EXPECT_NE(LastWindowError().find("own process"), std::string::npos) << LastWindowError();
+        // Still there, and posts sent before our echo have been handled by now.
+        EXPECT_EQ(SendMessage(server_.hwnd(), kEcho, 0, 21), 42) << std::hex << c.message;
+    }
+    // Other system commands still arrive (the server's default handling answers 0).
+    LRESULT result = 5;
+    EXPECT_TRUE(SendMessageChecked(server_.hwnd(), kSysCommand, 0xF020, 0, &result));
+    EXPECT_EQ(result, 0);
+
+    // Within its own process the window still closes.
+    EXPECT_EQ(SendMessage(server_.hwnd(), kCloseYourself, 0, 0), 1);
+    int status = server_.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kDestroyedExitCode);
+}
+
+TEST_F(RemoteMessagesTest, IdleConnectionsAreDroppedAndCannotKeepCallersOut) {
+    // More stuck clients than the server keeps: some say nothing, some stop halfway.
+    RawRequest echo{};
+    echo.hwnd = HwndToValue(server_.hwnd());
+    echo.message = kEcho;
+    std::vector<UniqueFd> stuck;
+    for (int i = 0; i < 300; ++i) {
+        stuck.push_back(RawConnect(server_.hwnd()));
+        ASSERT_TRUE(stuck.back()) << i;
+        if (i % 2) {
+            ASSERT_EQ(write(stuck.back().get(), &echo, 7), 7);
+        }
+    }
+    LRESULT result = 0;
+    ASSERT_TRUE(SendMessageChecked(server_.hwnd(), kEcho, 1, 10, &result)) << LastWindowError();
+    EXPECT_EQ(result, 21);
+    // Each is closed unanswered: the oldest to make room, the others when their time is up.
+    for (std::size_t i = 0; i < stuck.size(); ++i)
+        ASSERT_TRUE(ClosedByPeer(stuck[i].get())) << i;
+    EXPECT_EQ(SendMessage(server_.hwnd(), kEcho, 0, 3), 6);
+}
+
+TEST_F(RemoteMessagesTest, HandlerSeesWhetherItsSenderIsGone) {
+    EXPECT_FALSE(CurrentSenderGone()); // outside any send
+    // A sender that waits for its answer is not gone.
+    EXPECT_EQ(SendMessage(server_.hwnd(), kSenderGoneNow, 0, 0), 0);
+
+    RawRequest request{};
+    request.hwnd = HwndToValue(server_.hwnd());
+    // Nor is one that only closed its sending side: it may still read the answer.
+    request.message = kSenderGoneNow;
+    EXPECT_EQ(RawExchange(server_.hwnd(), &request, sizeof request), 0);
+
+    // One that closed its connection is gone, while the server still handles its send.
+    request.message = kAwaitSenderGone;
+    UniqueFd sender = RawConnect(server_.hwnd());
+    ASSERT_TRUE(sender);
+    ASSERT_EQ(write(sender.get(), &request, sizeof request), static_cast<ssize_t>(sizeof request));
+    sender.close();
+    // Answered once the handler above has returned.
+    EXPECT_EQ(SendMessage(server_.hwnd(), kSawSenderGone, 0, 0), 1);
 }
 
 TEST(PeerCredentialsTest, AcceptsOnlyTheExpectedUser) {

@@ -4,7 +4,9 @@
 #include "platform/window.h"
 #include "window_test_protocol.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -15,6 +17,7 @@ int g_depth = 0;          // nesting of the window procedure
 int g_lastEchoDepth = 0;  // depth at which the last echo ran
 int g_echoes = 0;         // echoes handled so far
 LPARAM g_lastPosted = -1; // lParam of the last posted record
+bool g_sawSenderGone = false;
 
 LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     struct Depth {
@@ -48,6 +51,22 @@ LRESULT ServerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case kServerQuit:
         PostQuitMessage(static_cast<int>(wParam));
         return 1;
+    case kCloseYourself:
+        return PostMessage(hwnd, WM_CLOSE, 0, 0) ? 1 : 0;
+    case WM_DESTROY:
+        PostQuitMessage(kDestroyedExitCode);
+        return 0;
+    case kSenderGoneNow:
+        return CurrentSenderGone() ? 1 : 0;
+    case kAwaitSenderGone:
+        for (int i = 0; i < 6000 && !g_sawSenderGone; ++i) {
+            g_sawSenderGone = CurrentSenderGone();
+            if (!g_sawSenderGone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    case kSawSenderGone:
+        return g_sawSenderGone ? 1 : 0;
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
