@@ -26,11 +26,6 @@ thread_local ThreadQueue* t_queue = nullptr;
 // The connection of the cross-process send whose window procedure runs on this thread, or -1.
 thread_local int t_remoteSender = -1;
 
-void AnswerRemote(UniqueFd fd, WireStatus status, LRESULT result) {
-    WireReply reply{status, 0, static_cast<int64_t>(result)};
-    WriteAll(fd.get(), &reply, sizeof reply);
-}
-
 void Complete(SentMessage& message, bool delivered, LRESULT result) {
     if (message.waiter) {
         message.waiter->result = result;

@@ -141,9 +141,11 @@ bool RemoteSend(uint32_t value, UINT message, WPARAM wParam, LPARAM lParam, LRES
 bool RemotePost(uint32_t value, UINT message, WPARAM wParam, LPARAM lParam);
 bool RemotePing(uint32_t value);
 uint32_t RemoteFindClass(const std::string& className);
-// Writes all of `size` bytes; false on error.
-bool WriteAll(int fd, const void* data, std::size_t size);
-// Reads exactly `size` bytes; false on error or end of stream.
-bool ReadAll(int fd, void* data, std::size_t size);
+// Sends all of `size` bytes on a socket (no SIGPIPE); false on error.
+bool SendAll(int fd, const void* data, std::size_t size);
+// Receives exactly `size` bytes; false on error or end of stream.
+bool ReceiveAll(int fd, void* data, std::size_t size);
+// Answers a request from another process and closes its connection.
+void AnswerRemote(UniqueFd connection, WireStatus status, int64_t result);
 
 } // namespace qb::detail

@@ -82,11 +82,6 @@ UniqueFd ListenAt(const std::string& path) {
     return fd;
 }
 
-void Answer(UniqueFd fd, WireStatus status, int64_t result) {
-    WireReply reply{status, 0, result};
-    WriteAll(fd.get(), &reply, sizeof reply);
-}
-
 // Milliseconds until `deadline` for poll, rounded up so that it wakes after it; -1 for none.
 int PollTimeout(const std::vector<Connection>& connections) {
     if (connections.empty())
@@ -317,37 +312,38 @@ void Publisher::Process(Connection& connection) {
     const WireRequest& request = connection.request;
     UniqueFd fd = std::move(connection.fd);
     if (request.magic != kWireMagic) {
-        Answer(std::move(fd), kWireBadRequest, 0);
+        AnswerRemote(std::move(fd), kWireBadRequest, 0);
         return;
     }
     std::shared_ptr<Window> window = FindLocalWindow(connection.window);
     if (connection.isClass) {
         if (request.kind != kWireFind)
-            Answer(std::move(fd), kWireBadRequest, 0);
+            AnswerRemote(std::move(fd), kWireBadRequest, 0);
         else
-            Answer(std::move(fd), window ? kWireOk : kWireNoWindow, window ? connection.window : 0);
+            AnswerRemote(std::move(fd), window ? kWireOk : kWireNoWindow,
+                         window ? connection.window : 0);
         return;
     }
     if (request.hwnd != connection.window || request.kind == kWireFind) {
-        Answer(std::move(fd), kWireBadRequest, 0);
+        AnswerRemote(std::move(fd), kWireBadRequest, 0);
         return;
     }
     if (!window) {
-        Answer(std::move(fd), kWireNoWindow, 0);
+        AnswerRemote(std::move(fd), kWireNoWindow, 0);
         return;
     }
     const bool delivers = request.kind == kWireSend || request.kind == kWirePost;
     if (delivers && RefusedFromOtherProcess(request.message, static_cast<WPARAM>(request.wParam))) {
-        Answer(std::move(fd), kWireRefused, 0);
+        AnswerRemote(std::move(fd), kWireRefused, 0);
         return;
     }
     MSG msg{HwndFromValue(connection.window), request.message, static_cast<WPARAM>(request.wParam),
             static_cast<LPARAM>(request.lParam)};
     if (request.kind == kWirePing) {
-        Answer(std::move(fd), kWireOk, 0);
+        AnswerRemote(std::move(fd), kWireOk, 0);
     } else if (request.kind == kWirePost) {
         bool queued = window->queue->PushPosted(msg);
-        Answer(std::move(fd), queued ? kWireOk : kWireNoWindow, 0);
+        AnswerRemote(std::move(fd), queued ? kWireOk : kWireNoWindow, 0);
     } else if (request.kind == kWireSend) {
         // The owner thread answers once its window procedure has returned.
         fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
@@ -355,9 +351,9 @@ void Publisher::Process(Connection& connection) {
         sent.msg = msg;
         sent.replyFd = std::move(fd);
         if (!window->queue->PushSent(sent))
-            Answer(std::move(sent.replyFd), kWireNoWindow, 0);
+            AnswerRemote(std::move(sent.replyFd), kWireNoWindow, 0);
     } else {
-        Answer(std::move(fd), kWireBadRequest, 0);
+        AnswerRemote(std::move(fd), kWireBadRequest, 0);
     }
 }
 

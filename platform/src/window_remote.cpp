@@ -61,14 +61,14 @@ bool AwaitReply(int fd, WireReply* reply) {
         else if (poll(&answer, 1, -1) < 0 && errno != EINTR)
             return false;
     }
-    return ReadAll(fd, reply, sizeof *reply);
+    return ReceiveAll(fd, reply, sizeof *reply);
 }
 
 bool Exchange(const std::string& socketName, const WireRequest& request, WireReply* reply) {
     UniqueFd fd = ConnectTo(socketName);
     if (!fd)
         return false;
-    if (!WriteAll(fd.get(), &request, sizeof request) || !AwaitReply(fd.get(), reply)) {
+    if (!SendAll(fd.get(), &request, sizeof request) || !AwaitReply(fd.get(), reply)) {
         SetLastWindowError("the window's process went away before it answered");
         return false;
     }
@@ -93,7 +93,7 @@ std::string WindowSocket(uint32_t value) {
 
 } // namespace
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
+bool SendAll(int fd, const void* data, std::size_t size) {
     auto* bytes = static_cast<const uint8_t*>(data);
     while (size > 0) {
         ssize_t sent = send(fd, bytes, size, MSG_NOSIGNAL);
@@ -107,7 +107,7 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-bool ReadAll(int fd, void* data, std::size_t size) {
+bool ReceiveAll(int fd, void* data, std::size_t size) {
     auto* bytes = static_cast<uint8_t*>(data);
     while (size > 0) {
         ssize_t got = recv(fd, bytes, size, 0);
@@ -119,6 +119,11 @@ bool ReadAll(int fd, void* data, std::size_t size) {
         size -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+void AnswerRemote(UniqueFd connection, WireStatus status, int64_t result) {
+    WireReply reply{status, 0, result};
+    SendAll(connection.get(), &reply, sizeof reply);
 }
 
 bool RemoteSend(uint32_t value, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
