@@ -36,6 +36,24 @@ TEST(UniqueFd, OwnsOneDescriptorAndHandsItOnWhenMoved) {
     EXPECT_TRUE(none.close()) << "nothing to close is no error";
 }
 
+TEST(UniqueFd, AssigningClosesTheOldDescriptorAndReleaseKeepsItOpen) {
+    int a[2], b[2];
+    ASSERT_EQ(::pipe(a), 0);
+    ASSERT_EQ(::pipe(b), 0);
+    ::close(a[1]);
+    ::close(b[1]);
+    qb::UniqueFd owner(a[0]);
+    owner = qb::UniqueFd(b[0]);
+    EXPECT_FALSE(isOpen(a[0]));
+    EXPECT_EQ(owner.get(), b[0]);
+    EXPECT_EQ(owner.release(), b[0]);
+    EXPECT_FALSE(owner);
+    EXPECT_TRUE(isOpen(b[0]));
+    owner.reset(b[0]);
+    owner.reset();
+    EXPECT_FALSE(isOpen(b[0]));
+}
+
 TEST(UniqueFd, CloseReportsAnError) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
