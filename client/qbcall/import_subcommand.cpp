@@ -17,7 +17,7 @@ namespace {
 
 using qbclient::CallOutcome;
 
-constexpr int kImportCommand = 2055;
+constexpr int kImportCommand = +qbprotocol::Command::ImageToPdf;
 
 // Runs the call on a worker thread while this one shows progress and takes Ctrl-C: the first
 // writes the cancel marker, the second gives up waiting. A second signal within half a second

@@ -19,6 +19,8 @@
 namespace qbcall {
 namespace {
 
+using qbprotocol::Command;
+
 constexpr const char* kDrawUsage =
     "usage: qbcall thumbnail PDF PAGE WIDTH HEIGHT OUT\n"
     "       qbcall view PDF INDEX WIDTH HEIGHT ZOOM X Y OUT   (ZOOM 1 = 100 %, 0 = fit)\n"
@@ -56,7 +58,7 @@ int RunThumbnail(const Options& options) {
     call.args.assign(options.args.begin(), options.args.begin() + 4);
     call.out = options.args[4];
     call.areaSize = TightArea(options.areaSize);
-    return RunNumberedCall(call, 1051);
+    return RunNumberedCall(call, +Command::Thumbnail);
 }
 
 int RunView(const Options& options) {
@@ -76,7 +78,7 @@ int RunView(const Options& options) {
                  options.args[6]};
     call.out = options.args[7];
     call.areaSize = TightArea(options.areaSize);
-    return RunNumberedCall(call, 2201);
+    return RunNumberedCall(call, +Command::RenderView);
 }
 
 struct DrawArgs {
@@ -188,7 +190,8 @@ int RunDraw(const Options& options) {
                                      std::to_string(d.y),
                                      std::to_string(d.zoom)};
     qbclient::CallOutcome outcome =
-        channel.Call(1054, args, qbclient::CallAreaSize(1054, args, TightArea(options.areaSize)));
+        channel.Call(+Command::DrawPage, args,
+                     qbclient::CallAreaSize(+Command::DrawPage, args, TightArea(options.areaSize)));
     if (outcome.status == qbclient::CallOutcome::Status::Ng) {
         std::string text(reinterpret_cast<const char*>(channel.replyBlock()),
                          strnlen(reinterpret_cast<const char*>(channel.replyBlock()),

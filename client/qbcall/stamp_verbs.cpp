@@ -1,5 +1,6 @@
 #include "stamp_verbs.h"
 
+#include "protocol/commands.h"
 #include "run_call.h"
 
 #include <cerrno>
@@ -11,9 +12,7 @@ namespace qbcall {
 
 namespace {
 
-constexpr int kDrawMasks = 2102;
-constexpr int kRemovePageNumbers = 2069;
-constexpr int kRemoveTaggedContent = 2072;
+using qbprotocol::Command;
 
 // A whole decimal number that fits 32 bits, with an optional sign.
 bool wholeNumber(const std::string& text, long* value) {
@@ -66,7 +65,7 @@ int runMask(const Options& options) {
             return usage(
                 ("a mask is CODE:LEFT,TOP,RIGHT,BOTTOM in whole points, not \"" + a[i] + "\"")
                     .c_str());
-    return RunNumberedCall(call, kDrawMasks);
+    return RunNumberedCall(call, +Command::DrawMasks);
 }
 
 int runRemoveStamps(const Options& options) {
@@ -75,7 +74,8 @@ int runRemoveStamps(const Options& options) {
         return usage("usage: qbcall remove-stamps PDF [TAG]");
     Options call = options;
     call.args[0] = AbsolutePath(a[0]);
-    return RunNumberedCall(call, a.size() == 2 ? kRemoveTaggedContent : kRemovePageNumbers);
+    return RunNumberedCall(call, a.size() == 2 ? +Command::RemoveTaggedContent
+                                               : +Command::RemovePageNumbers);
 }
 
 } // namespace

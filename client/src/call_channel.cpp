@@ -8,10 +8,12 @@
 
 namespace qbclient {
 
+namespace wire = qbprotocol;
+
 bool CallChannel::Connect(std::string* error) {
-    window_ = qb::FindWindow(kPluginWindowClass, nullptr);
+    window_ = qb::FindWindow(wire::kPluginWindowClass, nullptr);
     if (!window_)
-        *error = std::string("no window of class \"") + kPluginWindowClass + "\" answers";
+        *error = std::string("no window of class \"") + wire::kPluginWindowClass + "\" answers";
     return window_ != nullptr;
 }
 
@@ -28,7 +30,7 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     CallOutcome outcome;
     Finish();
     std::vector<uint8_t> request = BuildRequest(command, args);
-    if (areaSize < std::max(request.size(), kReplyBlockOffset)) {
+    if (areaSize < std::max(request.size(), wire::kReplyBlockOffset)) {
         outcome.error = "the call area is too small for the request";
         return outcome;
     }
@@ -39,7 +41,7 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     }
     if (!lock_.Acquire(dir.path, true, &outcome.error))
         return outcome;
-    mapping_ = qb::FileMapping::Create(kCallAreaName, areaSize, &outcome.error);
+    mapping_ = qb::FileMapping::Create(wire::kCallAreaName, areaSize, &outcome.error);
     if (mapping_)
         view_ = mapping_.Map(&outcome.error);
     if (!view_) {
@@ -52,7 +54,7 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     sent_.store(true, std::memory_order_release);
 
     int64_t result = 0;
-    bool answered = SendToPlugin(MSG_PLUGIN_CALL, 0, &result);
+    bool answered = SendToPlugin(wire::MSG_PLUGIN_CALL, 0, &result);
     sent_.store(false, std::memory_order_release);
     if (!answered) {
         outcome.status = CallOutcome::Status::NoWindow;
@@ -65,8 +67,9 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     }
     // A cancel marker that came just after the plug-in's final header has overwritten the
     // header's first field, which is always the same 19 characters: put them back.
-    if (std::memcmp(view_.data(), kCancelMarker, kCancelMarkerLength) == 0)
-        std::memcpy(view_.data(), "ACROBAT-PLUGIN-CALL", kCancelMarkerLength);
+    static_assert(wire::kCancelMarkerLength == wire::kRequestTagLength);
+    if (std::memcmp(view_.data(), wire::kCancelMarker, wire::kCancelMarkerLength) == 0)
+        std::memcpy(view_.data(), wire::kRequestTag, wire::kRequestTagLength);
     std::optional<ReplyHeader> header = ParseReplyHeader(view_.data(), view_.size());
     if (!header) {
         outcome.error = "the call area holds no reply header";
@@ -78,11 +81,11 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
 }
 
 const uint8_t* CallChannel::replyBlock() const {
-    return view_ ? view_.data() + kReplyBlockOffset : nullptr;
+    return view_ ? view_.data() + wire::kReplyBlockOffset : nullptr;
 }
 
 std::size_t CallChannel::replyCapacity() const {
-    return view_ ? view_.size() - kReplyBlockOffset : 0;
+    return view_ ? view_.size() - wire::kReplyBlockOffset : 0;
 }
 
 void CallChannel::Finish() {
@@ -105,8 +108,8 @@ bool CallChannel::WriteCancelMarker() {
     if (!area || !requestSent())
         return false;
     volatile uint8_t* target = area;
-    for (std::size_t i = 0; i < kCancelMarkerLength; ++i)
-        target[i] = static_cast<uint8_t>(kCancelMarker[i]);
+    for (std::size_t i = 0; i < wire::kCancelMarkerLength; ++i)
+        target[i] = static_cast<uint8_t>(wire::kCancelMarker[i]);
     return true;
 }
 
@@ -115,24 +118,24 @@ void CallChannel::AbandonArea() {
 }
 
 bool CallChannel::LastError(int64_t* code) {
-    return SendToPlugin(MSG_LAST_ERROR, 0, code);
+    return SendToPlugin(wire::MSG_LAST_ERROR, 0, code);
 }
 
 bool CallChannel::IsBusy(bool* busy) {
     int64_t result = 0;
-    if (!SendToPlugin(MSG_IS_BUSY, 0, &result))
+    if (!SendToPlugin(wire::MSG_IS_BUSY, 0, &result))
         return false;
     *busy = result != 0;
     return true;
 }
 
 bool CallChannel::MainWindow(int64_t* handle) {
-    return SendToPlugin(MSG_PLUGIN_CALL, 1, handle);
+    return SendToPlugin(wire::MSG_PLUGIN_CALL, 1, handle);
 }
 
 bool CallChannel::RefreshToolbar() {
     int64_t ignored = 0;
-    return SendToPlugin(MSG_TOOLBAR_REFRESH, 0, &ignored);
+    return SendToPlugin(wire::MSG_TOOLBAR_REFRESH, 0, &ignored);
 }
 
 } // namespace qbclient

@@ -9,6 +9,8 @@
 
 namespace qbclient {
 
+namespace wire = qbprotocol;
+
 std::vector<uint8_t> BuildRequest(int command, const std::vector<std::string>& args) {
     std::size_t argBytes = 0;
     for (const std::string& arg : args)
@@ -18,11 +20,11 @@ std::vector<uint8_t> BuildRequest(int command, const std::vector<std::string>& a
     std::string header;
     std::size_t total = 0;
     for (std::size_t digits = 1;; ++digits) {
-        total = 20 + digits + tail.size() + 1 + argBytes;
+        total = wire::kRequestTagLength + 1 + digits + tail.size() + 1 + argBytes;
         if (std::to_string(total).size() == digits)
             break;
     }
-    header = "ACROBAT-PLUGIN-CALL:" + std::to_string(total) + tail;
+    header = std::string(wire::kRequestTag) + ":" + std::to_string(total) + tail;
     std::vector<uint8_t> request(header.begin(), header.end());
     request.push_back(0);
     for (const std::string& arg : args) {
@@ -51,7 +53,8 @@ long long LeadingNumber(const std::string& text) {
 std::size_t ReplyBytesNeeded(int command, const std::vector<std::string>& args) {
     // 1051: path, page, box width, box height (the fitted page never exceeds the box);
     // 2201: path, page index, bitmap width, bitmap height, ...
-    if ((command != 1051 && command != 2201) || args.size() < 4)
+    if ((command != +wire::Command::Thumbnail && command != +wire::Command::RenderView) ||
+        args.size() < 4)
         return 0;
     long long width = LeadingNumber(args[2]);
     long long height = LeadingNumber(args[3]);
@@ -72,23 +75,26 @@ std::size_t CallAreaSize(int command, const std::vector<std::string>& args, std:
     if (reply > kMaxAreaSize || request > kMaxAreaSize)
         return 0;
     // The plug-in does not bound its reply by the area: never make the area smaller than it.
-    std::size_t floor = kReplyBlockOffset + std::max(reply, kReplyTextLimit);
+    std::size_t floor = wire::kReplyBlockOffset + std::max(reply, wire::kClearedReplySize);
     size = std::max({size, request, floor});
     return size > kMaxAreaSize ? 0 : size;
 }
 
 std::optional<ReplyHeader> ParseReplyHeader(const uint8_t* area, std::size_t size) {
-    if (size < kReplyBlockOffset || area[kReplyHeaderLength] != 0)
+    if (size < wire::kReplyBlockOffset || area[wire::kReplyHeaderLength] != 0)
         return std::nullopt;
     const char* text = reinterpret_cast<const char*>(area);
-    if (std::memcmp(text, "ACROBAT-PLUGIN-CALL:", 20) != 0 || text[26] != ':')
+    if (std::memcmp(text, wire::kRequestTag, wire::kRequestTagLength) != 0 ||
+        text[wire::kRequestTagLength] != ':' || text[wire::kReplyLengthSeparator] != ':')
         return std::nullopt;
     ReplyHeader header;
-    if (std::memcmp(text + 20, "RET_OK", 6) == 0)
+    const char* status = text + wire::kReplyStatusOffset;
+    if (std::memcmp(status, wire::kReplyOk, wire::kReplyStatusLength) == 0)
         header.ok = true;
-    else if (std::memcmp(text + 20, "RET_NG", 6) != 0)
+    else if (std::memcmp(status, wire::kReplyFailed, wire::kReplyStatusLength) != 0)
         return std::nullopt;
-    std::string number(text + 27, 10);
+    const char* digitsStart = text + wire::kReplyLengthSeparator + 1;
+    std::string number(digitsStart, text + wire::kReplyHeaderLength);
     std::size_t digits = number.find_first_not_of(' ');
     if (digits == std::string::npos)
         return std::nullopt;
@@ -102,14 +108,14 @@ std::optional<ReplyHeader> ParseReplyHeader(const uint8_t* area, std::size_t siz
 std::optional<int> ParseProgress(const uint8_t* area, std::size_t size) {
     // Copy first: the plug-in may change the bytes while we look at them.
     char text[16] = {};
-    if (size < kProgressOffset + sizeof text)
+    if (size < wire::kProgressOffset + sizeof text)
         return std::nullopt;
-    const volatile uint8_t* source = area + kProgressOffset;
+    const volatile uint8_t* source = area + wire::kProgressOffset;
     for (std::size_t i = 0; i < sizeof text; ++i)
         text[i] = static_cast<char>(source[i]);
     if (text[0] != '\n')
         return std::nullopt;
-    if (std::memcmp(text + 1, "FIN", 4) == 0)
+    if (std::strcmp(text + 1, wire::kProgressDone) == 0)
         return 100;
     if (text[1] != '%' || !std::isdigit(static_cast<unsigned char>(text[2])))
         return std::nullopt;

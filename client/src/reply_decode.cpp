@@ -9,6 +9,8 @@
 namespace qbclient {
 namespace {
 
+using qbprotocol::Command;
+
 constexpr const char* kInfoKeys[] = {"Author",   "CreationDate", "ModDate", "Creator",
                                      "Producer", "Title",        "Subject", "Keywords"};
 
@@ -77,100 +79,115 @@ bool DecodeBitmap(const uint8_t* block, std::size_t available, DecodedReply* out
     return true;
 }
 
+bool DecodeText(const uint8_t* block, std::size_t available, DecodedReply* out) {
+    ReplyField field;
+    field.name = "text";
+    field.kind = ReplyField::Kind::Text;
+    if (!ReadText(block, available, 0, qbprotocol::kClearedReplySize, &field.text))
+        return false;
+    out->fields.push_back(std::move(field));
+    return true;
+}
+
+bool DecodePageCount(const uint8_t* block, std::size_t, DecodedReply* out) {
+    out->fields.push_back(Integer("pages", ReadInt32(block)));
+    return true;
+}
+
+bool DecodeSecurity(const uint8_t* block, std::size_t, DecodedReply* out) {
+    out->fields.push_back(Integer("permissions", ReadInt32(block)));
+    out->fields.push_back(Integer("passwordFlags", ReadInt32(block + 4)));
+    return true;
+}
+
+bool DecodeRotation(const uint8_t* block, std::size_t, DecodedReply* out) {
+    out->fields.push_back(Integer("rotation", ReadInt32(block)));
+    return true;
+}
+
+bool DecodeShortRotation(const uint8_t* block, std::size_t, DecodedReply* out) {
+    out->fields.push_back(Integer("rotation", ReadInt16(block)));
+    return true;
+}
+
+bool DecodePageSize(const uint8_t* block, std::size_t, DecodedReply* out) {
+    out->fields.push_back(Integer("width", ReadInt32(block)));
+    out->fields.push_back(Integer("height", ReadInt32(block + 4)));
+    return true;
+}
+
+bool DecodeBox(const uint8_t* block, std::size_t, DecodedReply* out) {
+    ReplyField field;
+    field.name = "box";
+    field.kind = ReplyField::Kind::Box;
+    for (std::size_t i = 0; i < 4; ++i)
+        field.box[i] = ReadInt32(block + 4 * i);
+    out->fields.push_back(field);
+    return true;
+}
+
+using Decoder = bool (*)(const uint8_t* block, std::size_t available, DecodedReply* out);
+
+// The commands whose reply carries something: the bytes it must hold at least, how to read
+// it, and what to say when it cannot be read. Commands not listed give no fields.
+struct ReplyLayout {
+    Command command;
+    std::size_t minimumSize;
+    Decoder decode;
+    const char* problem;
+};
+
+constexpr const char* kShort = "the reply block is too short";
+
+constexpr ReplyLayout kReplyLayouts[] = {
+    {Command::GetInfo, 0, DecodeText, "the reply text has no end"},
+    {Command::PageCount, 4, DecodePageCount, kShort},
+    {Command::Security, 8, DecodeSecurity, kShort},
+    {Command::GetPageRotation, 4, DecodeRotation, kShort},
+    {Command::GetPageRotationShort, 2, DecodeShortRotation, kShort},
+    {Command::GetPageSize, 8, DecodePageSize, kShort},
+    {Command::GetCropBox, 16, DecodeBox, kShort},
+    {Command::GetMediaBox, 16, DecodeBox, kShort},
+    {Command::DocumentInfo, 0, DecodeInfo, "the document information reply is malformed"},
+    {Command::Thumbnail, 0, DecodeBitmap, "the bitmap reply does not fit the call area"},
+    {Command::RenderView, 0, DecodeBitmap, "the bitmap reply does not fit the call area"},
+};
+
+const ReplyLayout* FindLayout(int command) {
+    for (const ReplyLayout& layout : kReplyLayouts)
+        if (+layout.command == command)
+            return &layout;
+    return nullptr;
+}
+
 } // namespace
 
 bool IsBitmapCommand(int command) {
-    return command == 1051 || command == 2201;
+    const ReplyLayout* layout = FindLayout(command);
+    return layout && layout->decode == DecodeBitmap;
 }
 
 bool DecodeReply(int command, const uint8_t* block, std::size_t available, DecodedReply* out,
                  std::string* problem) {
     *out = DecodedReply();
-    std::size_t needed = 0;
-    switch (command) {
-    case 1003:
-    case 1052:
-        needed = 4;
-        break;
-    case 2063:
-        needed = 2;
-        break;
-    case 1004:
-    case 1053:
-        needed = 8;
-        break;
-    case 2064:
-    case 2065:
-        needed = 16;
-        break;
-    default:
-        break;
-    }
-    if (available < needed) {
-        *problem = "the reply block is too short";
+    const ReplyLayout* layout = FindLayout(command);
+    if (!layout)
+        return true;
+    if (available < layout->minimumSize) {
+        *problem = kShort;
         return false;
     }
-    switch (command) {
-    case 1002: {
-        ReplyField field;
-        field.name = "text";
-        field.kind = ReplyField::Kind::Text;
-        if (!ReadText(block, available, 0, kReplyTextLimit, &field.text)) {
-            *problem = "the reply text has no end";
-            return false;
-        }
-        out->fields.push_back(std::move(field));
-        return true;
+    if (!layout->decode(block, available, out)) {
+        *problem = layout->problem;
+        return false;
     }
-    case 1003:
-        out->fields.push_back(Integer("pages", ReadInt32(block)));
-        return true;
-    case 1004:
-        out->fields.push_back(Integer("permissions", ReadInt32(block)));
-        out->fields.push_back(Integer("passwordFlags", ReadInt32(block + 4)));
-        return true;
-    case 1052:
-        out->fields.push_back(Integer("rotation", ReadInt32(block)));
-        return true;
-    case 2063:
-        out->fields.push_back(Integer("rotation", ReadInt16(block)));
-        return true;
-    case 1053:
-        out->fields.push_back(Integer("width", ReadInt32(block)));
-        out->fields.push_back(Integer("height", ReadInt32(block + 4)));
-        return true;
-    case 2064:
-    case 2065: {
-        ReplyField field;
-        field.name = "box";
-        field.kind = ReplyField::Kind::Box;
-        for (std::size_t i = 0; i < 4; ++i)
-            field.box[i] = ReadInt32(block + 4 * i);
-        out->fields.push_back(field);
-        return true;
-    }
-    case 2080:
-        if (!DecodeInfo(block, available, out)) {
-            *problem = "the document information reply is malformed";
-            return false;
-        }
-        return true;
-    case 1051:
-    case 2201:
-        if (!DecodeBitmap(block, available, out)) {
-            *problem = "the bitmap reply does not fit the call area";
-            return false;
-        }
-        return true;
-    default:
-        return true;
-    }
+    return true;
 }
 
 std::string ReplyErrorText(const uint8_t* block, std::size_t available) {
     if (!block || available == 0)
         return {};
-    std::size_t span = std::min(available, kReplyTextLimit - 1);
+    std::size_t span = std::min(available, qbprotocol::kClearedReplySize - 1);
     const void* end = std::memchr(block, 0, span);
     std::size_t length = end ? static_cast<const uint8_t*>(end) - block : span;
     return std::string(reinterpret_cast<const char*>(block), length);

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace qbclient;
+using namespace qbprotocol;
 using qbtest::FakePlugin;
 using qbtest::FakeRequest;
 

@@ -54,11 +54,11 @@ FakePlugin::FakePlugin() {
     thread_ = std::thread([this] {
         qb::WNDCLASS wc;
         wc.lpfnWndProc = Proc;
-        wc.lpszClassName = qbclient::kPluginWindowClass;
+        wc.lpszClassName = qbprotocol::kPluginWindowClass;
         qb::RegisterClass(wc);
-        hwnd_ = qb::CreateWindowEx(0x210, qbclient::kPluginWindowClass, "dIDEdavir_PluginWnd Title",
-                                   qb::WS_OVERLAPPEDWINDOW, 0, 0, 400, 250, nullptr, nullptr,
-                                   nullptr, nullptr);
+        hwnd_ = qb::CreateWindowEx(0x210, qbprotocol::kPluginWindowClass,
+                                   "dIDEdavir_PluginWnd Title", qb::WS_OVERLAPPEDWINDOW, 0, 0, 400,
+                                   250, nullptr, nullptr, nullptr, nullptr);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             started_ = true;
@@ -98,7 +98,7 @@ std::vector<FakeRequest> FakePlugin::requests() {
 
 qb::LRESULT FakePlugin::CarryOut() {
     std::string error;
-    qb::FileMapping mapping = qb::FileMapping::Open(qbclient::kCallAreaName, &error);
+    qb::FileMapping mapping = qb::FileMapping::Open(qbprotocol::kCallAreaName, &error);
     qb::MappedView view = mapping.Map(&error);
     FakeRequest request;
     if (refuse || !view || !ParseRequest(view.data(), view.size(), &request))
@@ -122,17 +122,17 @@ qb::LRESULT FakePlugin::CarryOut() {
 qb::LRESULT FakePlugin::Proc(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::LPARAM lParam) {
     FakePlugin* self = g_instance;
     switch (message) {
-    case qbclient::MSG_PLUGIN_CALL:
+    case qbprotocol::MSG_PLUGIN_CALL:
         if (wParam == 0)
             return self->CarryOut();
         if (wParam == 1)
             return kMainWindow;
         break;
-    case qbclient::MSG_LAST_ERROR:
+    case qbprotocol::MSG_LAST_ERROR:
         return self->lastError.load();
-    case qbclient::MSG_IS_BUSY:
+    case qbprotocol::MSG_IS_BUSY:
         return self->busy.load() ? 1 : 0;
-    case qbclient::MSG_TOOLBAR_REFRESH:
+    case qbprotocol::MSG_TOOLBAR_REFRESH:
         ++self->toolbarRefreshes;
         break;
     case kStop:

@@ -21,6 +21,7 @@ extern char** environ;
 namespace {
 
 using namespace qbclient;
+using namespace qbprotocol;
 using qbtest::FakePlugin;
 using qbtest::FakeRequest;
 

@@ -1,6 +1,10 @@
 // The bytes of the call channel as the application side writes and reads them: the request
-// header and argument block, the reply header, the progress text and the cancel marker.
+// header and argument block, the reply header, the progress text and the cancel marker. The
+// wire constants themselves live in protocol/.
 #pragma once
+
+#include "protocol/call_area.h"
+#include "protocol/commands.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,23 +14,10 @@
 
 namespace qbclient {
 
-constexpr const char* kCallAreaName = "dIDEdavir PlugInCall";
-constexpr const char* kPluginWindowClass = "dIDEdavir_PluginWnd";
-constexpr uint32_t MSG_PLUGIN_CALL = 1324; // wParam 0: carry out the request; 1: main window
-constexpr uint32_t MSG_LAST_ERROR = 1325;
-constexpr uint32_t MSG_IS_BUSY = 1326;
-constexpr uint32_t MSG_TOOLBAR_REFRESH = 1327;
-
-constexpr const char* kCancelMarker = "ACROBAT-CALL-CANCEL"; // 19 bytes at offset 0
-constexpr std::size_t kCancelMarkerLength = 19;
-constexpr std::size_t kProgressOffset = 20;
-constexpr std::size_t kReplyHeaderLength = 37; // and its NUL
-constexpr std::size_t kReplyBlockOffset = 38;
-constexpr std::size_t kReplyTextLimit = 513; // texts in replies, NUL included, plus one
 constexpr std::size_t kDefaultAreaSize = 4u << 20;
 constexpr std::size_t kMaxAreaSize = 1u << 30;
 
-// "ACROBAT-PLUGIN-CALL:<total size>:<command>" NUL, then each argument and its NUL.
+// "<tag>:<total size>:<command>" NUL, then each argument and its NUL.
 std::vector<uint8_t> BuildRequest(int command, const std::vector<std::string>& args);
 
 // A number read as the plug-in reads it: leading blanks, one sign, leading digits; 0 otherwise.
@@ -43,7 +34,7 @@ struct ReplyHeader {
     bool ok = false; // "RET_OK", else "RET_NG"
     int32_t length = 0;
 };
-// Reads the 37-character reply header; empty when the bytes are not one.
+// Reads the reply header; empty when the bytes are not one.
 std::optional<ReplyHeader> ParseReplyHeader(const uint8_t* area, std::size_t size);
 
 // Progress of a running command: 0..99, or 100 for "FIN"; empty when no progress text is there
