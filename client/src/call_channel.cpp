@@ -41,16 +41,13 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     }
     if (!lock_.Acquire(dir.path, true, &outcome.error))
         return outcome;
-    mapping_ = qb::FileMapping::Create(wire::kCallAreaName, areaSize, &outcome.error);
-    if (mapping_)
-        view_ = mapping_.Map(&outcome.error);
-    if (!view_) {
+    if (!file_.Create(areaSize, &outcome.error)) {
         Finish();
         return outcome;
     }
-    std::memcpy(view_.data(), request.data(), request.size());
-    areaSize_.store(view_.size(), std::memory_order_release);
-    area_.store(view_.data(), std::memory_order_release);
+    std::memcpy(file_.data(), request.data(), request.size());
+    areaSize_.store(file_.size(), std::memory_order_release);
+    area_.store(file_.data(), std::memory_order_release);
     sent_.store(true, std::memory_order_release);
 
     int64_t result = 0;
@@ -68,9 +65,9 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     // A cancel marker that came just after the plug-in's final header has overwritten the
     // header's first field, which is always the same 19 characters: put them back.
     static_assert(wire::kCancelMarkerLength == wire::kRequestTagLength);
-    if (std::memcmp(view_.data(), wire::kCancelMarker, wire::kCancelMarkerLength) == 0)
-        std::memcpy(view_.data(), wire::kRequestTag, wire::kRequestTagLength);
-    std::optional<ReplyHeader> header = ParseReplyHeader(view_.data(), view_.size());
+    if (std::memcmp(file_.data(), wire::kCancelMarker, wire::kCancelMarkerLength) == 0)
+        std::memcpy(file_.data(), wire::kRequestTag, wire::kRequestTagLength);
+    std::optional<ReplyHeader> header = ParseReplyHeader(file_.data(), file_.size());
     if (!header) {
         outcome.error = "the call area holds no reply header";
         return outcome;
@@ -81,18 +78,17 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
 }
 
 const uint8_t* CallChannel::replyBlock() const {
-    return view_ ? view_.data() + wire::kReplyBlockOffset : nullptr;
+    return file_ ? file_.data() + wire::kReplyBlockOffset : nullptr;
 }
 
 std::size_t CallChannel::replyCapacity() const {
-    return view_ ? view_.size() - wire::kReplyBlockOffset : 0;
+    return file_ ? file_.size() - wire::kReplyBlockOffset : 0;
 }
 
 void CallChannel::Finish() {
     area_.store(nullptr, std::memory_order_release);
     sent_.store(false, std::memory_order_release);
-    view_.Unmap();
-    mapping_.Close();
+    file_.Close();
     lock_.Release();
 }
 
@@ -114,7 +110,7 @@ bool CallChannel::WriteCancelMarker() {
 }
 
 void CallChannel::AbandonArea() {
-    mapping_.Close();
+    file_.RemoveName();
 }
 
 bool CallChannel::LastError(int64_t* code) {

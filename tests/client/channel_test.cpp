@@ -8,8 +8,10 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +112,54 @@ TEST_F(ChannelTest, LateCancelMarkerDoesNotSpoilTheReply) {
     CallOutcome outcome = channel_.Call(1003, {"/x.pdf"}, 4096);
     EXPECT_EQ(outcome.status, CallOutcome::Status::Ok) << outcome.error;
     EXPECT_EQ(outcome.length, 7);
+}
+
+// A caller that died leaves its area file behind, and the host may still be writing into its
+// mapping of it: the next call must leave that file's size and bytes alone.
+TEST_F(ChannelTest, AreaLeftByADeadCallerIsNeverShrunkOrRewritten) {
+    plugin_.SetHandler([](const FakeRequest&, uint8_t* area, std::size_t) {
+        int32_t pages = 5;
+        std::memcpy(area + kReplyBlockOffset, &pages, 4);
+        return 1;
+    });
+    const std::string mappings = qb::EnsureRuntimeSubdir("mappings").path;
+    const std::string name = mappings + "/" + kCallAreaName;
+    struct {
+        const char* what;
+        std::size_t leftOver; // 0: no area left behind
+    } cases[] = {{"larger area left behind", 64 * 1024},
+                 {"smaller area left behind", 1024},
+                 {"no area left behind", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int old = -1;
+        if (c.leftOver) {
+            old = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(old, 0);
+            std::vector<char> bytes(c.leftOver, 'x');
+            ASSERT_EQ(write(old, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        }
+        CallOutcome outcome = channel_.Call(1003, {"/x.pdf"}, 4096);
+        ASSERT_EQ(outcome.status, CallOutcome::Status::Ok) << outcome.error;
+        DecodedReply reply;
+        std::string problem;
+        ASSERT_TRUE(
+            DecodeReply(1003, channel_.replyBlock(), channel_.replyCapacity(), &reply, &problem));
+        EXPECT_EQ(reply.fields.at(0).number, 5);
+        EXPECT_EQ(channel_.replyCapacity(), 4096u - kReplyBlockOffset);
+        channel_.Finish();
+        if (old >= 0) {
+            struct stat st {};
+            ASSERT_EQ(fstat(old, &st), 0);
+            EXPECT_EQ(std::size_t(st.st_size), c.leftOver);
+            std::vector<char> bytes(c.leftOver);
+            ASSERT_EQ(pread(old, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+            EXPECT_EQ(bytes, std::vector<char>(c.leftOver, 'x'));
+            close(old);
+        }
+        // Neither the area nor a temporary of it stays behind.
+        EXPECT_TRUE(std::filesystem::is_empty(mappings));
+    }
 }
 
 TEST_F(ChannelTest, OtherMessagesOfThePluginWindow) {

@@ -3,8 +3,8 @@
 // cancel marker may be used from another thread while Call() waits.
 #pragma once
 
+#include "client/call_area_file.h"
 #include "client/call_lock.h"
-#include "platform/file_mapping.h"
 #include "platform/window.h"
 
 #include <atomic>
@@ -66,8 +66,7 @@ private:
 
     HWND window_ = nullptr;
     CallLock lock_;
-    qb::FileMapping mapping_;
-    qb::MappedView view_;
+    CallAreaFile file_;
     std::atomic<uint8_t*> area_{nullptr};
     std::atomic<std::size_t> areaSize_{0};
     std::atomic<bool> sent_{false};
