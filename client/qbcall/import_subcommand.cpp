@@ -4,6 +4,7 @@
 #include "client/call_output.h"
 #include "client/call_request.h"
 #include "client/reply_decode.h"
+#include "path_arguments.h"
 #include "progress_display.h"
 #include "watched_call.h"
 
@@ -57,7 +58,12 @@ int RunImport(const Options& options) {
                              "import IMAGE PDF\n");
         return kExitUsage;
     }
-    std::vector<std::string> args = {AbsolutePath(options.args[0]), AbsolutePath(options.args[1])};
+    std::vector<std::string> args = options.args;
+    std::string problem;
+    if (!PreparePathArguments(kImportCommand, &args, {}, &problem)) {
+        std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
+        return kExitUsage;
+    }
     std::size_t areaSize = qbclient::CallAreaSize(kImportCommand, args, options.areaSize);
     if (areaSize == 0) {
         std::fprintf(stderr, "qbcall: the paths do not fit a call area\n");

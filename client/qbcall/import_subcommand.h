@@ -7,7 +7,8 @@
 namespace qbcall {
 
 // True when options.command is "import"; *exitCode is then its result (as for command 2055
-// called by number: 0 RET_OK, 1 RET_NG or cancelled, 2 refused, 3 usage, 130 gave up).
+// called by number: 0 RET_OK, 1 RET_NG or cancelled, 2 refused, 3 usage or an output that is
+// the input, 130 gave up).
 bool RunImportSubcommand(const Options& options, int* exitCode);
 
 } // namespace qbcall

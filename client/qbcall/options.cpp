@@ -38,7 +38,10 @@ const char* UsageText() {
            "[--offset X,Y] --out FILE   (command 1054)\n"
            "COMMAND is a command number; its arguments follow in order.\n"
            "--out FILE writes the bitmap of 1051 and 2201 (PNG when FILE ends in .png).\n"
-           "Exit: 0 RET_OK, 1 RET_NG, 2 refused or no plug-in window, 3 usage, 4 --out failed.\n";
+           "Paths may be relative to the working folder; an output that is an input is "
+           "refused.\n"
+           "Exit: 0 RET_OK, 1 RET_NG, 2 refused or no plug-in window, 3 usage (also an output\n"
+           "that is an input), 4 --out failed.\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options* options, bool* help, std::string* error) {

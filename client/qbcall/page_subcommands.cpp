@@ -3,6 +3,7 @@
 #include "client/bitmap_file.h"
 #include "client/call_channel.h"
 #include "client/call_request.h"
+#include "path_arguments.h"
 #include "platform/dib.h"
 #include "platform/window.h"
 #include "platform/window_surface.h"
@@ -172,6 +173,13 @@ int RunDraw(const Options& options) {
     std::string problem;
     if (!ParseDraw(options, &d, &problem))
         return Usage(problem.c_str());
+    // Only the document is a path; its place comes first in the command's arguments.
+    std::vector<std::string> paths = {d.pdf};
+    if (!PreparePathArguments(+Command::DrawPage, &paths, {d.out}, &problem)) {
+        std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
+        return kExitUsage;
+    }
+    d.pdf = paths[0];
     DrawTarget target;
     if (!target.Create(d.width, d.height, &problem)) {
         std::fprintf(stderr, "qbcall: %s\n", problem.c_str());

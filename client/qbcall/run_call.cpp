@@ -4,6 +4,7 @@
 #include "client/call_channel.h"
 #include "client/call_output.h"
 #include "client/call_request.h"
+#include "path_arguments.h"
 #include "progress_display.h"
 #include "watched_call.h"
 
@@ -25,11 +26,11 @@ void PrintReport(const Options& options, const qbclient::CallReport& report) {
 // Runs the call on a worker thread while this thread shows progress and takes Ctrl-C: the
 // first one writes the cancel marker, the second one stops waiting.
 CallOutcome CallWithSignals(qbclient::CallChannel& channel, const Options& options, int command,
-                            std::size_t areaSize) {
+                            const std::vector<std::string>& args, std::size_t areaSize) {
     ProgressDisplay progress(options.progress);
     int interrupts = 0;
     CallOutcome outcome =
-        CallWatched(channel, progress, command, options.args, areaSize, {SIGINT}, [&](int signal) {
+        CallWatched(channel, progress, command, args, areaSize, {SIGINT}, [&](int signal) {
             if (signal == SIGINT && ++interrupts == 1 && channel.WriteCancelMarker()) {
                 std::fprintf(stderr, "\nqbcall: cancelling; press Ctrl-C again to stop waiting\n");
             } else if (signal == SIGINT) {
@@ -64,7 +65,13 @@ int RunNumberedCall(const Options& options, int command) {
         std::fprintf(stderr, "qbcall: --out applies to the bitmap commands 1051 and 2201\n");
         return kExitUsage;
     }
-    std::size_t areaSize = qbclient::CallAreaSize(command, options.args, options.areaSize);
+    std::vector<std::string> args = options.args;
+    std::string problem;
+    if (!PreparePathArguments(command, &args, {options.out}, &problem)) {
+        std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
+        return kExitUsage;
+    }
+    std::size_t areaSize = qbclient::CallAreaSize(command, args, options.areaSize);
     if (areaSize == 0) {
         std::fprintf(stderr, "qbcall: the call area would exceed %zu bytes\n",
                      qbclient::kMaxAreaSize);
@@ -77,7 +84,7 @@ int RunNumberedCall(const Options& options, int command) {
         report.outcome.status = CallOutcome::Status::NoWindow;
         return FinishRefused(options, report);
     }
-    report.outcome = CallWithSignals(channel, options, command, areaSize);
+    report.outcome = CallWithSignals(channel, options, command, args, areaSize);
     if (report.outcome.status != CallOutcome::Status::Ok &&
         report.outcome.status != CallOutcome::Status::Ng)
         return FinishRefused(options, report);
@@ -85,7 +92,6 @@ int RunNumberedCall(const Options& options, int command) {
     int exitCode = report.outcome.status == CallOutcome::Status::Ok ? kExitOk : kExitNg;
     const uint8_t* block = channel.replyBlock();
     std::size_t capacity = channel.replyCapacity();
-    std::string problem;
     if (report.outcome.status == CallOutcome::Status::Ng) {
         std::string text = qbclient::ReplyErrorText(block, capacity);
         if (!text.empty())

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -25,10 +26,16 @@ using namespace qbprotocol;
 using qbtest::FakePlugin;
 using qbtest::FakeRequest;
 
+// Where a qbcall process runs: its working folder, and a file for its standard error.
+struct Place {
+    std::string folder; // empty: this process's
+    std::string errors; // empty: this process's standard error
+};
+
 // One qbcall process with its standard output on a pipe.
 class QbcallProcess {
 public:
-    explicit QbcallProcess(std::vector<std::string> args) {
+    explicit QbcallProcess(std::vector<std::string> args, const Place& place = {}) {
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -36,6 +43,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (!place.errors.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, place.errors.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!place.folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, place.folder.c_str());
         args.insert(args.begin(), {QB_QBCALL, "--runtime-dir", qbtest::UseTemporaryRuntimeDir()});
         std::vector<char*> argv;
         for (std::string& arg : args)
@@ -90,8 +102,8 @@ struct Result {
     std::string out;
 };
 
-Result RunQbcall(std::vector<std::string> args) {
-    QbcallProcess process(std::move(args));
+Result RunQbcall(std::vector<std::string> args, const Place& place = {}) {
+    QbcallProcess process(std::move(args), place);
     std::string out = process.ReadAll();
     return {process.Wait(), out};
 }
@@ -241,6 +253,98 @@ TEST_F(QbcallTest, RelativePathsReachThePluginWhole) {
         std::string expected = here + (c.args[0] == "fonts" ? "/fonts.txt" : "/a.pdf");
         EXPECT_EQ(requests.back().args[0], expected) << c.args[0];
     }
+}
+
+// The host resolves paths in a folder of its own: every path field goes out whole, made against
+// the caller's folder, in the numbered forms as in the friendly ones; other fields stay as given.
+TEST_F(QbcallTest, PathFieldsAreMadeWholeInTheCallersFolder) {
+    Reply({});
+    const std::string top = qbtest::UseTemporaryRuntimeDir() + "/paths";
+    const std::string work = top + "/work";
+    std::filesystem::create_directories(work);
+    std::vector<std::string> composite(91, "0");
+    composite[0] = "3000";
+    composite[1] = "doc.pdf";
+    composite[67] = "art/logo.bmp";
+    using Expected = std::vector<std::pair<std::size_t, std::string>>; // argument index, value
+    struct Case {
+        std::vector<std::string> args;
+        int command;
+        Expected expected;
+    } cases[] = {
+        {{"2067", "victim.pdf", "0"}, 2067, {{0, work + "/victim.pdf"}, {1, "0"}}},
+        {{"1001", "doc.pdf", "Title", "a/b"}, 1001, {{0, work + "/doc.pdf"}, {2, "a/b"}}},
+        {{"2051", "doc.pdf", "0", "1", "100", "../prev.bmp", "80"},
+         2051,
+         {{0, work + "/doc.pdf"}, {4, top + "/prev.bmp"}}},
+        {{"2062", "dest.pdf", "2", "1", "*  595", "src.pdf", "0", "0", "0", "0"},
+         2062,
+         {{0, work + "/dest.pdf"}, {3, "*  595"}, {4, work + "/src.pdf"}}},
+        {{"2101", "new.pdf", "1", "2", "0", "src.pdf", "E"},
+         2101,
+         {{0, work + "/new.pdf"}, {4, work + "/src.pdf"}, {5, "E"}}},
+        {composite, 3000, {{0, work + "/doc.pdf"}, {66, work + "/art/logo.bmp"}, {65, "0"}}},
+        {{"import", "scan.tif", "out/scan.pdf"},
+         2055,
+         {{0, work + "/scan.tif"}, {1, work + "/out/scan.pdf"}}},
+        {{"thumbnail", "doc.pdf", "1", "8", "8", "t.bmp"}, 1051, {{0, work + "/doc.pdf"}}},
+        {{"remove-stamps", "doc.pdf", "tag"}, 2072, {{0, work + "/doc.pdf"}, {1, "tag"}}},
+        {{"draw", "doc.pdf", "0", "--size", "4x4", "--out", "d.bmp"},
+         1054,
+         {{0, work + "/doc.pdf"}}},
+    };
+    for (const Case& c : cases) {
+        std::size_t before = plugin_.requests().size();
+        RunQbcall(c.args, {work, ""});
+        std::vector<FakeRequest> requests = plugin_.requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.args[0];
+        const FakeRequest& request = requests.back();
+        EXPECT_EQ(request.command, c.command);
+        for (const auto& [index, value] : c.expected) {
+            ASSERT_LT(index, request.args.size()) << c.args[0];
+            EXPECT_EQ(request.args[index], value) << c.args[0] << " argument " << index;
+        }
+    }
+}
+
+// An output that is an input, under any name, is refused before anything is sent.
+TEST_F(QbcallTest, RefusesAnOutputThatIsAnInput) {
+    Reply({});
+    const std::string work = qbtest::UseTemporaryRuntimeDir() + "/same";
+    const std::string errors = qbtest::UseTemporaryRuntimeDir() + "/same.err";
+    std::filesystem::create_directories(work + "/sub");
+    std::ofstream(work + "/scan.tif") << "TIFF";
+    std::ofstream(work + "/doc.pdf") << "PDF";
+    std::filesystem::create_symlink("doc.pdf", work + "/link.pdf");
+    std::filesystem::create_hard_link(work + "/doc.pdf", work + "/hard.pdf");
+    struct Case {
+        std::vector<std::string> args;
+        std::string named; // the output the error names
+    } cases[] = {
+        {{"import", "scan.tif", "scan.tif"}, "scan.tif"},
+        {{"2055", "scan.tif", "sub/../scan.tif"}, "scan.tif"},
+        {{"2051", "doc.pdf", "0", "1", "100", "link.pdf", "80"}, "link.pdf"},
+        {{"thumbnail", "doc.pdf", "1", "8", "8", "hard.pdf"}, "hard.pdf"},
+        {{"--out", "doc.pdf", "2201", "doc.pdf", "0", "8", "8", "65536", "0", "0"}, "doc.pdf"},
+        {{"2101", "doc.pdf", "1", "1", "0", "link.pdf", "E"}, "doc.pdf"},
+        {{"draw", "doc.pdf", "0", "--size", "4x4", "--out", "doc.pdf"}, "doc.pdf"},
+    };
+    for (const Case& c : cases) {
+        Result result = RunQbcall(c.args, {work, errors});
+        EXPECT_EQ(result.exitCode, 3) << c.args[0];
+        std::ifstream in(errors);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(text.find(work + "/" + c.named + " is both an input and an output"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_TRUE(plugin_.requests().empty());
+    std::ifstream pdf(work + "/doc.pdf"), tif(work + "/scan.tif");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(pdf)), {}), "PDF");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(tif)), {}), "TIFF");
+    // A document changed in place is read and written by design.
+    EXPECT_EQ(RunQbcall({"2066", "doc.pdf", "0", "90"}, {work, ""}).exitCode, 0);
+    EXPECT_EQ(plugin_.requests().size(), 1u);
 }
 
 TEST_F(QbcallTest, BitmapRepliesBecomeBmpAndPngFiles) {

@@ -1,4 +1,5 @@
 #include "client/call_request.h"
+#include "client/path_fields.h"
 
 #include <climits>
 #include <cstring>
@@ -125,6 +126,56 @@ TEST(RequestTest, ProgressTextAtOffsetTwenty) {
         std::memcpy(area + 20, c.text, c.length);
         EXPECT_EQ(ParseProgress(area, sizeof area), c.percent) << c.text;
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string Uses(const std::vector<PathField>& fields) {
+    std::string text;
+    for (const PathField& f : fields)
+        text += std::to_string(f.index) + "RWE"[static_cast<int>(f.use)];
+    return text;
+}
+
+TEST(PathFieldsTest, PathsOfEachCommandAndTheirUse) {
+    std::vector<std::string> many(80, "x");
+    struct Case {
+        int command;
+        std::vector<std::string> args;
+        std::string uses; // index and R(ead), W(rite) or E(dit), in order
+    } cases[] = {
+        {1003, {"a.pdf"}, "0R"},
+        {2067, {"a.pdf", "0"}, "0E"},
+        {1001, {"a.pdf", "Title", "some/text"}, "0E"},
+        {2051, {"a.pdf", "0", "1", "100", "out.bmp", "80"}, "0R4W"},
+        {2055, {"in.tif", "out.pdf"}, "0R1W"},
+        {2056, {"fonts.txt"}, "0W"},
+        {2061, {"dest.pdf", "1", "0", "0", "2", "0", "src.pdf"}, "0E6R"},
+        {2071, {"a.pdf", "1", "0", "1", "50", "logo.bmp", "tag"}, "0E5R"},
+        {2091, {"marker", "out.pdf", "0"}, "1W"},
+        {3000, many, "0E66R"},
+        // Items of 2062: files, and blank pages that start with '*'.
+        {2062, {"dest.pdf", "3", "1", "a.pdf", "* 595", "b.pdf", "0", "0", "0"}, "0E3R5R"},
+        // A count larger than the arguments reaches no further than they do.
+        {2062, {"dest.pdf", "99", "1", "a.pdf"}, "0E3R"},
+        {2101, {"new.pdf", "2", "5", "0", "a.pdf", "b.pdf", "0     2     D"}, "0W4R5R"},
+        {2101, {"new.pdf", "-4", "0", "1", "* 595"}, "0W"},
+        // Fields past the end of a short request are not there to change.
+        {2051, {"a.pdf", "0"}, "0R"},
+        {1005, {"a.pdf"}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Uses(PathFields(c.command, c.args)), c.uses) << c.command;
+}
+
+TEST(PathFieldsTest, EveryCommandNamesItsPaths) {
+    // Every command of the channel takes at least one file path.
+    std::vector<std::string> many(100, "x");
+#define QB_EXPECT_PATHS(number, name) EXPECT_FALSE(PathFields(number, many).empty()) << number;
+    QB_COMMANDS(QB_EXPECT_PATHS)
+#undef QB_EXPECT_PATHS
 }
 
 } // namespace
