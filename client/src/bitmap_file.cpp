@@ -2,13 +2,17 @@
 
 #include "platform/dib.h"
 #include "platform/file_io.h"
+#include "platform/replace_file.h"
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <png.h>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
 
 namespace qbclient {
@@ -59,6 +63,39 @@ bool EncodePng(FILE* file, const uint8_t* pixels, std::size_t stride, int width,
     return true;
 }
 
+// Writes the file through stdio into a replacement of `path`, which takes the old file's place
+// only when `write` succeeded and everything is on disk.
+bool WriteReplacing(const std::string& path,
+                    const std::function<bool(FILE* out, std::string* error)>& write,
+                    std::string* error) {
+    int failure = 0;
+    std::optional<qb::ReplacementFile> file = qb::ReplacementFile::Create(path, failure);
+    if (!file) {
+        *error = path + ": " + qb::ReplaceErrorText(failure);
+        return false;
+    }
+    int fd = dup(file->fd());
+    qb::StdioFile out(fd >= 0 ? fdopen(fd, "wb") : nullptr);
+    if (!out) {
+        *error = path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    if (!write(out.get(), error))
+        return false;
+    // A full disk may show only when the data go out.
+    if (std::fflush(out.get()) != 0 || std::fclose(out.release()) != 0) {
+        *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if ((failure = file->Commit()) != 0) {
+        *error = path + ": " + qb::ReplaceErrorText(failure);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteBmpFile(const std::string& path, const uint8_t* dib, std::size_t size,
@@ -71,13 +108,16 @@ bool WriteBmpFile(const std::string& path, const uint8_t* dib, std::size_t size,
     file.bfType = 0x4D42; // "BM"
     file.bfSize = static_cast<uint32_t>(sizeof file + dibBytes);
     file.bfOffBits = static_cast<uint32_t>(sizeof file + qb::DibPixelOffset(header));
-    qb::StdioFile out(std::fopen(path.c_str(), "wb"));
-    if (!out || std::fwrite(&file, sizeof file, 1, out.get()) != 1 ||
-        std::fwrite(dib, 1, dibBytes, out.get()) != dibBytes || std::fflush(out.get()) != 0) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return WriteReplacing(
+        path,
+        [&](FILE* out, std::string* problem) {
+            if (std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                std::fwrite(dib, 1, dibBytes, out) == dibBytes)
+                return true;
+            *problem = path + ": " + std::strerror(errno);
+            return false;
+        },
+        error);
 }
 
 bool WritePngFile(const std::string& path, const uint8_t* dib, std::size_t size,
@@ -91,19 +131,17 @@ bool WritePngFile(const std::string& path, const uint8_t* dib, std::size_t size,
     }
     int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
     std::vector<uint8_t> row(3 * static_cast<std::size_t>(header.biWidth));
-    qb::StdioFile out(std::fopen(path.c_str(), "wb"));
-    if (!out) {
-        *error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (!EncodePng(out.get(), dib + qb::DibPixelOffset(header),
-                   qb::DibRowStride(header.biWidth, 24), header.biWidth, height,
-                   header.biHeight > 0, row.data()) ||
-        std::fflush(out.get()) != 0) {
-        *error = path + ": PNG writing failed";
-        return false;
-    }
-    return true;
+    return WriteReplacing(
+        path,
+        [&](FILE* out, std::string* problem) {
+            if (EncodePng(out, dib + qb::DibPixelOffset(header),
+                          qb::DibRowStride(header.biWidth, 24), header.biWidth, height,
+                          header.biHeight > 0, row.data()))
+                return true;
+            *problem = path + ": PNG writing failed";
+            return false;
+        },
+        error);
 }
 
 bool WriteBitmapFile(const std::string& path, const uint8_t* dib, std::size_t size,

@@ -3,15 +3,24 @@
 #include "client/reply_decode.h"
 #include "platform/code_page.h"
 #include "platform/dib.h"
+#include "test_runtime_dir.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <iterator>
 #include <png.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +161,8 @@ std::vector<uint8_t> SampleDib() {
 
 class BitmapFileTest : public ::testing::Test {
 protected:
+    // Replacements keep a journal of their temporaries in the runtime dir.
+    static void SetUpTestSuite() { qbtest::UseTemporaryRuntimeDir(); }
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("qb-bitmap-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
@@ -211,6 +222,105 @@ TEST_F(BitmapFileTest, PngHasTopRowFirstInRgbOrder) {
     EXPECT_TRUE(WriteBmpFile((dir_ / "grey.bmp").string(), grey.data(), grey.size(), &problem));
     EXPECT_FALSE(
         WriteBmpFile((dir_ / "no/such/dir.bmp").string(), dib.data(), dib.size(), &problem));
+}
+
+// A 24-bit bitmap of `side` x `side` pixels that does not compress.
+std::vector<uint8_t> NoiseDib(int side) {
+    uint32_t stride = (3 * side + 3) & ~3u;
+    qb::BITMAPINFOHEADER header{40, side, side, 1, 24, 0, stride * side, 0, 0, 0, 0};
+    std::vector<uint8_t> dib(40 + stride * side);
+    std::memcpy(dib.data(), &header, sizeof header);
+    uint32_t state = 12345;
+    for (std::size_t i = 40; i < dib.size(); ++i)
+        dib[i] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    return dib;
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<std::string> Names(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(BitmapFileTest, ReplacesTheTargetOfALinkAndKeepsItsMode) {
+    std::filesystem::create_directories(dir_ / "real");
+    std::ofstream(dir_ / "real" / "page.bmp") << "old picture";
+    std::filesystem::permissions(dir_ / "real" / "page.bmp", std::filesystem::perms(0640));
+    std::filesystem::create_symlink("real/page.bmp", dir_ / "link.bmp");
+    std::vector<uint8_t> dib = SampleDib();
+    std::string problem;
+    ASSERT_TRUE(WriteBitmapFile((dir_ / "link.bmp").string(), dib.data(), dib.size(), &problem))
+        << problem;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bmp"));
+    EXPECT_EQ(ReadWhole(dir_ / "real" / "page.bmp").size(), 14u + dib.size());
+    EXPECT_EQ(std::filesystem::status(dir_ / "real" / "page.bmp").permissions(),
+              std::filesystem::perms(0640));
+    EXPECT_EQ(Names(dir_ / "real"), std::vector<std::string>{"page.bmp"});
+}
+
+// A write that fails half-way (the disk fills up) leaves the old file as it was and no
+// temporary beside it. The write runs in a child process, which sets up the failure.
+TEST_F(BitmapFileTest, FailedWriteLeavesTheOldFile) {
+    enum class Fault { FileSizeLimit, FullFileSystem };
+    enum Outcome {
+        kKept = 0,
+        kWritten = 1,
+        kOldChanged = 2,
+        kLeftovers = 3,
+        kNoSetup = 4,
+        kSkip = 77
+    };
+    struct {
+        Fault fault;
+        const char* name;
+    } cases[] = {{Fault::FileSizeLimit, "old.bmp"},
+                 {Fault::FileSizeLimit, "old.png"},
+                 {Fault::FullFileSystem, "old.bmp"},
+                 {Fault::FullFileSystem, "old.png"}};
+    const std::vector<uint8_t> dib = NoiseDib(200); // 120 KB
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path dir = dir_ / "fault";
+        std::filesystem::create_directories(dir);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (c.fault == Fault::FileSizeLimit) {
+                rlimit limit{32 * 1024, 32 * 1024};
+                std::signal(SIGXFSZ, SIG_IGN);
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(kNoSetup);
+            } else if (unshare(CLONE_NEWNS) != 0 ||
+                       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                       mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) {
+                _exit(kSkip); // mounting is not permitted here
+            }
+            std::ofstream(dir / c.name) << "old picture";
+            std::string problem;
+            if (WriteBitmapFile((dir / c.name).string(), dib.data(), dib.size(), &problem))
+                _exit(kWritten);
+            if (ReadWhole(dir / c.name) != "old picture")
+                _exit(kOldChanged);
+            _exit(Names(dir) == std::vector<std::string>{c.name} ? kKept : kLeftovers);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        std::filesystem::remove_all(dir);
+        if (WEXITSTATUS(status) == kSkip) {
+            std::cout << "no tmpfs mount permitted: the full file system case is skipped\n";
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), kKept) << "1: the write succeeded, 2: the old file changed, "
+                                                 "3: files left behind, 4: no set-up";
+    }
 }
 
 TEST(CallOutputTest, JsonObjectForEachOutcome) {

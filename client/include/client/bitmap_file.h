@@ -1,4 +1,5 @@
-// Writes a packed DIB from a reply as a BMP file, or as a PNG file (24-bit DIBs).
+// Writes a packed DIB from a reply as a BMP file, or as a PNG file (24-bit DIBs). A file is
+// replaced only when the new one is complete: a failed write leaves the old one as it was.
 #pragma once
 
 #include <cstddef>
