@@ -8,7 +8,6 @@
 #include "progress_display.h"
 #include "watched_call.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -20,30 +19,30 @@ using qbclient::CallOutcome;
 
 constexpr int kImportCommand = +qbprotocol::Command::ImageToPdf;
 
-// Runs the call on a worker thread while this one shows progress and takes Ctrl-C: the first
-// writes the cancel marker, the second gives up waiting. A second signal within half a second
-// is the same keypress arriving twice (a terminal signals the whole process group, and a
-// wrapper such as timeout passes it on as well).
+// Runs the call on a worker thread while this one shows progress and takes Ctrl-C (or SIGTERM).
+// The first writes the cancel marker: the import stops at its next page and writes no PDF. Later
+// ones while that cancel is under way only say so: one keypress may arrive twice (a terminal
+// signals the whole process group, a wrapper passes it on), and leaving early would end qbcall
+// before the outcome is known. Ctrl-\ still quits at once.
 CallOutcome CallImport(qbclient::CallChannel& channel, const Options& options,
                        const std::vector<std::string>& args, std::size_t areaSize,
                        bool* cancelRequested) {
     ProgressDisplay progress(options.progress);
-    auto cancelledAt = std::chrono::steady_clock::now();
     CallOutcome outcome = CallWatched(
         channel, progress, kImportCommand, args, areaSize, {SIGINT, SIGTERM}, [&](int signal) {
-            if ((signal == SIGINT || signal == SIGTERM) && !*cancelRequested &&
-                channel.WriteCancelMarker()) {
+            if (signal != SIGINT && signal != SIGTERM)
+                return;
+            if (*cancelRequested) {
+                std::fprintf(stderr, "\nqbcall: still cancelling the import; waiting for it to "
+                                     "stop (Ctrl-\\ quits without waiting)\n");
+            } else if (channel.WriteCancelMarker()) {
                 *cancelRequested = true;
-                cancelledAt = std::chrono::steady_clock::now();
-                std::fprintf(stderr,
-                             "\nqbcall: cancelling the import; Ctrl-C again stops waiting\n");
-            } else if ((signal == SIGINT || signal == SIGTERM) &&
-                       (!*cancelRequested || std::chrono::steady_clock::now() - cancelledAt >
-                                                 std::chrono::milliseconds(500))) {
+                std::fprintf(stderr, "\nqbcall: cancelling the import\n");
+            } else {
+                // No request under way (not sent yet, or answered just now): nothing to cancel.
                 progress.Finish(false);
                 channel.AbandonArea();
-                std::fprintf(stderr,
-                             "\nqbcall: stopped waiting; the import may still be running\n");
+                std::fprintf(stderr, "\nqbcall: interrupted\n");
                 std::fflush(stdout);
                 _exit(kExitGaveUp);
             }

@@ -410,6 +410,35 @@ TEST_F(QbcallTest, ProgressLinesAndCancelWithCtrlC) {
     plugin_.Stop();
 }
 
+// One keypress may reach qbcall twice: a Ctrl-C while the import's cancel is under way keeps
+// qbcall waiting for the outcome instead of leaving the plug-in to finish alone.
+TEST_F(QbcallTest, ImportWaitsForItsCancelThroughFurtherCtrlC) {
+    std::atomic<bool> sawMarker{false}, release{false};
+    plugin_.SetHandler([&](const FakeRequest&, uint8_t* area, std::size_t) {
+        std::memcpy(area + kProgressOffset, "\n%10", 5);
+        qbtest::WaitUntil([&] { return std::memcmp(area, kCancelMarker, 19) == 0; });
+        sawMarker = true;
+        qbtest::WaitUntil([&] { return release.load(); });
+        std::strcpy(reinterpret_cast<char*>(area + kReplyBlockOffset), "Cancelled");
+        return 0;
+    });
+    const std::string errors = qbtest::UseTemporaryRuntimeDir() + "/import.err";
+    auto errorText = [&] {
+        std::ifstream in(errors);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    QbcallProcess process({"--progress", "import", "/in.tif", "/out.pdf"}, {"", errors});
+    EXPECT_EQ(process.ReadLine(), "progress 10");
+    process.Signal(SIGINT);
+    qbtest::WaitUntil([&] { return sawMarker.load(); });
+    process.Signal(SIGINT);
+    qbtest::WaitUntil([&] { return errorText().find("still cancelling") != std::string::npos; });
+    release = true;
+    EXPECT_EQ(process.Wait(), 1);
+    EXPECT_NE(errorText().find("import cancelled"), std::string::npos) << errorText();
+    plugin_.Stop(); // the handler still reads this test's flags
+}
+
 TEST_F(QbcallTest, SecondCtrlCStopsWaitingAndFreesTheLock) {
     std::atomic<bool> sawMarker{false}, release{false};
     plugin_.SetHandler([&](const FakeRequest&, uint8_t* area, std::size_t) {
