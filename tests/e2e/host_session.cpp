@@ -17,6 +17,17 @@ namespace {
 
 constexpr auto kWatchdogLimit = std::chrono::seconds(240);
 
+std::string NameOf(const std::string& entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+bool Overridden(const std::string& entry, const std::vector<std::string>& env) {
+    for (const std::string& e : env)
+        if (NameOf(e) == NameOf(entry))
+            return true;
+    return false;
+}
+
 // Waits for the child up to `tries` times 50 ms; true (and its status) when it has ended.
 bool Reap(pid_t pid, int tries, int* status = nullptr) {
     for (int i = 0; i < tries; ++i) {
@@ -33,8 +44,9 @@ bool Reap(pid_t pid, int tries, int* status = nullptr) {
 
 } // namespace
 
-HostSession::HostSession(const std::vector<std::string>& env) : runtime_(dir_.file("runtime")) {
-    Start(env);
+HostSession::HostSession(const std::vector<std::string>& env)
+    : env_(env), runtime_(dir_.file("runtime")) {
+    Start();
 }
 
 HostSession::~HostSession() {
@@ -42,16 +54,18 @@ HostSession::~HostSession() {
     qb::SetRuntimeDir("");
 }
 
-void HostSession::Start(const std::vector<std::string>& env) {
+void HostSession::Start() {
     qb::SetRuntimeDir(runtime_);
     if (!qb::EnsureRuntimeDir().ok()) {
         problem_ = "no runtime dir";
         return;
     }
+    // An inherited entry of the same name would come first, and getenv would find that one.
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
-        environment.push_back(*e);
-    environment.insert(environment.end(), env.begin(), env.end());
+        if (!Overridden(*e, env_))
+            environment.push_back(*e);
+    environment.insert(environment.end(), env_.begin(), env_.end());
     std::string log = dir_.file("qbhost.log");
     host_ = ::fork();
     if (host_ == 0) {
@@ -121,13 +135,26 @@ qbkit::ProcessResult HostSession::Call(const std::vector<std::string>& args,
                                        const std::vector<std::string>& env) const {
     std::vector<std::string> argv = {QB_QBCALL, "--runtime-dir", runtime_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return qbkit::RunProcess(argv, env, 120);
+    return qbkit::RunProcess(WithEnvironment(argv, env), {}, 120);
 }
 
 qbkit::ProcessResult HostSession::Ctl(const std::vector<std::string>& args) const {
     std::vector<std::string> argv = {QB_QBHOST, "ctl", "--runtime-dir", runtime_};
     argv.insert(argv.end(), args.begin(), args.end());
-    return qbkit::RunProcess(argv, {}, 60);
+    return qbkit::RunProcess(WithEnvironment(argv), {}, 60);
+}
+
+std::vector<std::string> HostSession::WithEnvironment(std::vector<std::string> argv,
+                                                      const std::vector<std::string>& more) const {
+    // env(1) sets the entries over the inherited ones; RunProcess only appends them, behind
+    // the inherited entry that getenv finds first.
+    std::vector<std::string> entries = env_;
+    entries.insert(entries.end(), more.begin(), more.end());
+    if (entries.empty())
+        return argv;
+    entries.insert(entries.begin(), "/usr/bin/env");
+    argv.insert(argv.begin(), entries.begin(), entries.end());
+    return argv;
 }
 
 RawCall HostSession::Raw(const std::string& request, std::size_t areaSize, char fill,

@@ -28,7 +28,8 @@ struct RawCall {
 
 class HostSession {
 public:
-    // `env` adds environment entries for the host (a locale, for instance).
+    // `env` sets environment entries (a locale, for instance) for the host and for every
+    // qbcall and ctl process of the session, over what this process has.
     explicit HostSession(const std::vector<std::string>& env = {});
     ~HostSession();
     HostSession(const HostSession&) = delete;
@@ -42,7 +43,8 @@ public:
     // Asks the host to quit and returns its exit status (-1 when it had to be killed).
     int Quit();
 
-    // qbcall --runtime-dir R ARGS..., and qbhost ctl --runtime-dir R ARGS...
+    // qbcall --runtime-dir R ARGS..., and qbhost ctl --runtime-dir R ARGS...; `env` is set
+    // after the session's own entries.
     qbkit::ProcessResult Call(const std::vector<std::string>& args,
                               const std::vector<std::string>& env = {}) const;
     qbkit::ProcessResult Ctl(const std::vector<std::string>& args) const;
@@ -56,10 +58,14 @@ public:
     bool Send(qb::UINT message, qb::WPARAM wParam, qb::LRESULT* result) const;
 
 private:
-    void Start(const std::vector<std::string>& env);
+    void Start();
     void Stop();
+    // argv run with the session's environment entries and `more` set.
+    std::vector<std::string> WithEnvironment(std::vector<std::string> argv,
+                                             const std::vector<std::string>& more = {}) const;
 
     qbkit::TempDir dir_;
+    std::vector<std::string> env_;
     std::string runtime_;
     std::string problem_;
     pid_t host_ = -1;

@@ -193,7 +193,8 @@ TEST_F(ImportE2e, CtrlCCancelsTheImportAndLeavesNoFile) {
     Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf},
                err);
     ASSERT_TRUE(call.WaitForProgress(2));
-    // One keypress may arrive twice (the terminal's and a wrapper's); it still only cancels.
+    // One keypress may arrive twice (the terminal's and a wrapper's), at any distance on a
+    // loaded machine: the second only finds the cancel under way, and qbcall waits for it.
     call.Signal(SIGINT);
     ::usleep(150 * 1000);
     call.Signal(SIGINT);
