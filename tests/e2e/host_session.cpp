@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,8 +68,15 @@ void HostSession::Start() {
             environment.push_back(*e);
     environment.insert(environment.end(), env_.begin(), env_.end());
     std::string log = dir_.file("qbhost.log");
+    std::string folder = hostFolder();
+    if (::mkdir(folder.c_str(), 0700) != 0) {
+        problem_ = "no host folder";
+        return;
+    }
     host_ = ::fork();
     if (host_ == 0) {
+        if (::chdir(folder.c_str()) != 0)
+            ::_exit(127);
         int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, 1);
         ::dup2(out, 2);
@@ -136,6 +144,14 @@ qbkit::ProcessResult HostSession::Call(const std::vector<std::string>& args,
     std::vector<std::string> argv = {QB_QBCALL, "--runtime-dir", runtime_};
     argv.insert(argv.end(), args.begin(), args.end());
     return qbkit::RunProcess(WithEnvironment(argv, env), {}, 120);
+}
+
+qbkit::ProcessResult HostSession::CallFrom(const std::string& folder,
+                                           const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {"/usr/bin/env",  "-C",    folder, QB_QBCALL,
+                                     "--runtime-dir", runtime_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qbkit::RunProcess(WithEnvironment(argv), {}, 120);
 }
 
 qbkit::ProcessResult HostSession::Ctl(const std::vector<std::string>& args) const {

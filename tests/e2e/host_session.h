@@ -38,6 +38,8 @@ public:
     // Empty when the host came up with the plug-in window; else what went wrong.
     const std::string& problem() const { return problem_; }
     const std::string& runtimeDir() const { return runtime_; }
+    // The host's working folder, a folder of its own beside the session's files.
+    std::string hostFolder() const { return dir_.file("host"); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
     // Asks the host to quit and returns its exit status (-1 when it had to be killed).
@@ -48,6 +50,9 @@ public:
     qbkit::ProcessResult Call(const std::vector<std::string>& args,
                               const std::vector<std::string>& env = {}) const;
     qbkit::ProcessResult Ctl(const std::vector<std::string>& args) const;
+    // qbcall as Call() does, with `folder` as its working folder.
+    qbkit::ProcessResult CallFrom(const std::string& folder,
+                                  const std::vector<std::string>& args) const;
 
     // Writes `request` at the start of a fresh call area of `areaSize` bytes (the rest filled
     // with `fill`), sends message 1324 with wParam 0 and returns the area afterwards. Without
