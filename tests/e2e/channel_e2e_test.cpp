@@ -2,7 +2,12 @@
 // written byte for byte into the call area, and qbcall.
 #include "host_session.h"
 
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qbe2e::HostSession;
 using qbe2e::RawCall;
@@ -118,4 +123,42 @@ TEST_F(E2eChannel, TheHostQuitsCleanlyAfterRequests) {
     EXPECT_EQ(host.Call({"1003", "/no/such.pdf"}).status, 0);
     EXPECT_EQ(host.Quit(), 0);
     EXPECT_EQ(qb::FindWindow(qbe2e::kPluginWindowClass, nullptr), nullptr);
+}
+
+// A caller killed while the host draws its reply leaves its area behind, and the host still
+// writes into its mapping of it: the next call, with a smaller area, must neither shrink that
+// file under the host nor get a wrong answer.
+TEST_F(E2eChannel, ACallerKilledMidCallLeavesTheHostServingTheNext) {
+    const char* root = std::getenv("QB_TESTDATA");
+    const std::string pdf = std::string(root ? root : "") + "/qpdf-pdfs/image-streams.pdf";
+    if (!root || !std::filesystem::exists(pdf))
+        GTEST_SKIP() << "no test files in QB_TESTDATA";
+    std::vector<std::string> argv = {
+        QB_QBCALL, "--runtime-dir", host.runtimeDir(), "thumbnail", pdf, "1",
+        "4000",    "4000",          host.file("t.bmp")};
+    pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        std::vector<char*> args;
+        for (std::string& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    // Wait until the host maps the caller's area (or the call is already over).
+    const std::string maps = "/proc/" + std::to_string(host.pid()) + "/maps";
+    bool ended = false;
+    while (qbkit::ReadFile(maps).find("PlugInCall") == std::string::npos &&
+           !(ended = ::waitpid(caller, nullptr, WNOHANG) == caller))
+        ::usleep(10 * 1000);
+    if (!ended) {
+        ::kill(caller, SIGTERM);
+        ::waitpid(caller, nullptr, 0);
+    }
+    qbkit::ProcessResult next = host.Call({"1003", pdf});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.out.rfind("RET_OK", 0), 0u) << next.out;
+    EXPECT_NE(next.out.find("\npages: 9\n"), std::string::npos) << next.out;
+    EXPECT_EQ(host.Ctl({"ping"}).status, 0);
 }
