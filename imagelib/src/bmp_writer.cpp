@@ -1,4 +1,5 @@
 #include "bmp_writer.h"
+#include "export_guard.h"
 #include "output_file.h"
 
 #include "platform/dib.h"
@@ -57,12 +58,10 @@ int WriteBmpFile(HGLOBAL dib, const char* path) {
 } // namespace plexi
 
 extern "C" int32_t Plexi_SaveBMP(const char* tiffPath, int32_t page, const char* bmpPath) {
-    try {
+    return plexi::TrapExport<int32_t>(0, [&]() -> int32_t {
         qb::GlobalHandle dib(Plexi_LoadDIB(tiffPath, page, nullptr));
         if (!dib)
             return 0;
         return plexi::WriteBmpFile(dib.get(), bmpPath);
-    } catch (...) {
-        return 0;
-    }
+    });
 }

@@ -1,11 +1,12 @@
 // Plexi_CombineMultiImages: every page of a list of TIFF and JPEG files, in list order, as one
 // multi-page TIFF file.
+#include "export_guard.h"
 #include "file_extension.h"
 #include "jpeg_append.h"
 #include "output_file.h"
 #include "page_loading.h"
 #include "tiff_copier.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 #include <string_view>
 
@@ -73,9 +74,6 @@ int combine(const char* outputPath, const char* const* inputs, PlexiProgress* pr
 
 extern "C" int32_t Plexi_CombineMultiImages(const char* outputPath, const char* const* inputPaths,
                                             PlexiProgress* progress) {
-    try {
-        return plexi::combine(outputPath, inputPaths, progress);
-    } catch (...) {
-        return 0;
-    }
+    return plexi::TrapExport<int32_t>(
+        0, [&] { return plexi::combine(outputPath, inputPaths, progress); });
 }

@@ -63,7 +63,7 @@ template <class Draw> int32_t drawLocked(HGLOBAL dib, HDC dc, Draw&& draw) {
 } // namespace
 
 extern "C" HGLOBAL DIBFree(HGLOBAL dib) {
-    return GlobalFree(dib);
+    return plexi::TrapExport<HGLOBAL>(dib, [&] { return GlobalFree(dib); });
 }
 
 extern "C" int32_t DIBDraw(HGLOBAL dib, HDC dc, int32_t x, int32_t y, int32_t width, int32_t height,

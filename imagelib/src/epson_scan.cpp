@@ -1,9 +1,10 @@
 // The EPSON Scan exports: page count, one page as a DIB, and the whole file as a multi-page TIFF.
 #include "epson_scan_pair.h"
+#include "export_guard.h"
 #include "jpeg_append.h"
 #include "page_loading.h"
 #include "tiff_copier.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 namespace plexi {
 namespace {
@@ -96,26 +97,16 @@ int32_t convert(const char* outputPath, const char* path, PlexiProgress* progres
 } // namespace plexi
 
 extern "C" int32_t EPSONScan_PageCount(const char* epsonPath) {
-    try {
-        return plexi::pageCount(epsonPath);
-    } catch (...) {
-        return 0;
-    }
+    return plexi::TrapExport<int32_t>(0, [&] { return plexi::pageCount(epsonPath); });
 }
 
 extern "C" HGLOBAL EPSONScan_LoadDIB(const char* epsonPath, int32_t page, PlexiProgress* progress) {
-    try {
-        return plexi::loadPage(epsonPath, page, progress);
-    } catch (...) {
-        return nullptr;
-    }
+    return plexi::TrapExport<HGLOBAL>(nullptr,
+                                      [&] { return plexi::loadPage(epsonPath, page, progress); });
 }
 
 extern "C" int32_t Plexi_ConvertFromEpsonScan(const char* outputPath, const char* epsonPath,
                                               PlexiProgress* progress) {
-    try {
-        return plexi::convert(outputPath, epsonPath, progress);
-    } catch (...) {
-        return 0;
-    }
+    return plexi::TrapExport<int32_t>(
+        0, [&] { return plexi::convert(outputPath, epsonPath, progress); });
 }

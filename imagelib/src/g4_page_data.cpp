@@ -3,7 +3,7 @@
 #include "export_guard.h"
 #include "page_directory.h"
 #include "page_loading.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 #include "tiff_page.h"
 
 #include <cstring>
@@ -51,21 +51,15 @@ uint64_t stripLength(TIFF* tiff) {
     return length;
 }
 
-struct OpenOptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-
 // As OpenTiff, without message boxes: when the page cannot be had this way, its DIB is loaded
 // next and that load reports what is wrong with the file, once. Neither mapped ("m": a page
 // reads a few directory entries and one strip, far less than mapping and unmapping the file
 // costs) nor reading the first directory ("h": the page's own is read next).
 TiffHandle openQuietly(const char* path) {
-    std::unique_ptr<TIFFOpenOptions, OpenOptionsFree> options(TIFFOpenOptionsAlloc());
+    TiffOpenOptionsHandle options =
+        MakeTiffOpenOptions(TiffMessages::Silent, static_cast<tmsize_t>(kMaxBytes));
     if (!path || !options)
         return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffWarningHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxBytes));
     return TiffHandle(TIFFOpenExt(path, "rmh", options.get()));
 }
 

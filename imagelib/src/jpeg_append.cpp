@@ -1,6 +1,8 @@
 // A JPEG file as a JPEG-compressed TIFF page. libjpeg reports fatal errors by jumping back to
-// encode(); no frame between the jump and its target owns anything with a destructor.
+// encode(); no frame between the jump and its target owns anything with a destructor (the
+// decoder is destroyed by the caller of encode()).
 #include "jpeg_append.h"
+#include "c_handles.h"
 #include "jpeg_hooks.h"
 
 #include "platform/file_io.h"
@@ -68,10 +70,8 @@ bool encode(AppendJob* job) {
     j_decompress_ptr decoder = &job->decoder;
     UseJpegErrorManager(decoder, &job->errors);
     job->errors.pub.emit_message = noteWarnings;
-    if (setjmp(job->errors.jump)) {
-        jpeg_destroy_decompress(decoder);
+    if (setjmp(job->errors.jump))
         return false;
-    }
     jpeg_create_decompress(decoder);
     UseJpegProgressMonitor(decoder, &job->monitor, job->record);
     jpeg_stdio_src(decoder, job->file);
@@ -98,7 +98,6 @@ bool encode(AppendJob* job) {
     if (job->errors.truncated)
         JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     jpeg_finish_decompress(decoder);
-    jpeg_destroy_decompress(decoder);
     return true;
 }
 
@@ -117,6 +116,7 @@ int AppendJpegPage(TIFF* out, const char* path, PlexiProgress* progress) {
     job->file = file.get();
     job->out = out;
     job->record = progress;
+    JpegDecoderGuard decoder(&job->decoder);
     bool encoded = encode(job.get());
     qb::OutputDebugString("end_progress_monitor\n");
     return encoded ? 1 : 0;

@@ -1,6 +1,7 @@
 // JPEG file -> DIB (8-bit grey, or 24-bit B,G,R). libjpeg reports fatal errors by jumping back
 // to decode(); nothing between the jump and its target owns resources that need destructors:
-// the decoder, the DIB and the file are released explicitly or by the caller of decode().
+// the DIB is released explicitly, the decoder and the file by the caller of decode().
+#include "c_handles.h"
 #include "jpeg_hooks.h"
 #include "page_loading.h"
 
@@ -99,7 +100,6 @@ bool decode(JpegJob* job) {
     j_decompress_ptr decoder = &job->decoder;
     UseJpegErrorManager(decoder, &job->errors);
     if (setjmp(job->errors.jump)) {
-        jpeg_destroy_decompress(decoder);
         if (job->dib)
             GlobalFree(job->dib);
         job->dib = nullptr;
@@ -117,7 +117,6 @@ bool decode(JpegJob* job) {
         JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     copyRows(job);
     jpeg_finish_decompress(decoder);
-    jpeg_destroy_decompress(decoder);
     return true;
 }
 
@@ -136,6 +135,7 @@ HGLOBAL JpegFileToDib(const char* path, PlexiProgress* progress) {
     std::memset(job.get(), 0, sizeof(JpegJob));
     job->file = file.get();
     job->record = record;
+    JpegDecoderGuard decoder(&job->decoder);
     bool decoded = decode(job.get());
     qb::OutputDebugString("end_progress_monitor\n");
     return decoded ? job->dib : nullptr;

@@ -1,6 +1,6 @@
 #include "export_guard.h"
 #include "page_loading.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 extern "C" HGLOBAL Plexi_LoadDIB(const char* tiffPath, int32_t page, PlexiProgress* progress) {
     using namespace plexi;

@@ -1,7 +1,8 @@
 // Plexi_SaveTIFF: one page of a TIFF file copied into a new single-page TIFF file.
+#include "export_guard.h"
 #include "output_file.h"
 #include "tiff_copier.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 #include <fcntl.h>
 #include <memory>
@@ -9,10 +10,6 @@
 
 namespace plexi {
 namespace {
-
-struct OpenOptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
 
 // Creates `path` only when nothing exists there yet: the library never overwrites a file with a
 // single page, and the check and the creation are one step.
@@ -22,13 +19,8 @@ TiffHandle createNewTiff(const char* path, bool* created) {
     if (fd < 0)
         return nullptr;
     *created = true;
-    std::unique_ptr<TIFFOpenOptions, OpenOptionsFree> options(TIFFOpenOptionsAlloc());
-    TIFF* tiff = nullptr;
-    if (options) {
-        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, nullptr);
-        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, nullptr);
-        tiff = TIFFFdOpenExt(fd, path, "w", options.get());
-    }
+    TiffOpenOptionsHandle options = MakeTiffOpenOptions(TiffMessages::Shown, 0);
+    TIFF* tiff = options ? TIFFFdOpenExt(fd, path, "w", options.get()) : nullptr;
     if (!tiff)
         ::close(fd);
     return TiffHandle(tiff);
@@ -60,9 +52,6 @@ int saveTiff(const char* sourcePath, int32_t page, const char* newPath) {
 } // namespace plexi
 
 extern "C" int32_t Plexi_SaveTIFF(const char* sourcePath, int32_t page, const char* newPath) {
-    try {
-        return plexi::saveTiff(sourcePath, page, newPath);
-    } catch (...) {
-        return 0;
-    }
+    return plexi::TrapExport<int32_t>(0,
+                                      [&] { return plexi::saveTiff(sourcePath, page, newPath); });
 }

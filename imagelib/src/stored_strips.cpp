@@ -36,28 +36,6 @@ std::pair<uint64_t, uint64_t> stripSpan(TIFF* tiff, uint64_t size) {
 
 } // namespace
 
-StoredStrips::~StoredStrips() {
-    if (data_)
-        munmap(const_cast<uint8_t*>(data_), size_);
-}
-
-StoredStrips::StoredStrips(StoredStrips&& other) noexcept
-    : tiff_(other.tiff_), data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)), populated_(other.populated_),
-      populateEnd_(std::exchange(other.populateEnd_, 0)) {}
-
-StoredStrips& StoredStrips::operator=(StoredStrips&& other) noexcept {
-    if (this != &other) {
-        StoredStrips gone(std::move(*this));
-        tiff_ = other.tiff_;
-        data_ = std::exchange(other.data_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        populated_ = other.populated_;
-        populateEnd_ = std::exchange(other.populateEnd_, 0);
-    }
-    return *this;
-}
-
 StoredStrips StoredStrips::Map(TIFF* tiff) {
     uint16_t compression = 0, fillOrder = 0;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
@@ -70,16 +48,16 @@ StoredStrips StoredStrips::Map(TIFF* tiff) {
     if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0)
         return StoredStrips();
     auto size = static_cast<size_t>(info.st_size);
-    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED)
+    FileMapping file = FileMapping::Map(fd, size);
+    if (!file)
         return StoredStrips();
-    StoredStrips strips(tiff, static_cast<const uint8_t*>(data), size);
+    StoredStrips strips(tiff, std::move(file));
     std::tie(strips.populated_, strips.populateEnd_) = stripSpan(tiff, size);
     return strips;
 }
 
 const uint8_t* StoredStrips::strip(uint32_t strip, size_t bytes) {
-    if (!data_ || bytes == 0 || strip >= TIFFNumberOfStrips(tiff_))
+    if (!file_ || bytes == 0 || strip >= TIFFNumberOfStrips(tiff_))
         return nullptr;
     int missing = 0;
     uint64_t offset = TIFFGetStrileOffsetWithErr(tiff_, strip, &missing);
@@ -94,10 +72,10 @@ const uint8_t* StoredStrips::strip(uint32_t strip, size_t bytes) {
     uint64_t stripSize = static_cast<uint64_t>(TIFFStripSize64(tiff_));
     if (count > kLargeStrip && stripSize != 0 && (count - 4096) / 10 > stripSize)
         return nullptr;
-    if (count > size_ || offset > size_ - count)
+    if (count > file_.size() || offset > file_.size() - count)
         return nullptr;
     populateThrough(offset + bytes);
-    return data_ + offset;
+    return file_.data() + offset;
 }
 
 void StoredStrips::populateThrough(uint64_t needed) {
@@ -108,7 +86,7 @@ void StoredStrips::populateThrough(uint64_t needed) {
     if (needed <= populated_ || populated_ >= populateEnd_)
         return;
     uint64_t end = std::min(populateEnd_, std::max(needed, populated_ + kWindow));
-    void* from = const_cast<uint8_t*>(data_ + populated_);
+    void* from = const_cast<uint8_t*>(file_.data() + populated_);
     if (madvise(from, static_cast<size_t>(end - populated_), MADV_POPULATE_READ) != 0)
         populateEnd_ = 0; // an older kernel, or the file shrank: the reads fault the pages in
     populated_ = end;

@@ -1,6 +1,6 @@
 #include "page_loading.h"
 #include "tiff_copier.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 namespace plexi {
 

@@ -1,7 +1,7 @@
 // The small questions a caller asks about a TIFF file before importing it.
 #include "export_guard.h"
 #include "plexi.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 namespace plexi {
 namespace {

@@ -1,6 +1,7 @@
 // TIFF page -> 24-bit DIB through libtiff's RGBA reader, for layouts that are not DIB rows as
 // decoded: 2-bit or 16-bit colour samples, 2 or 4 samples per pixel, separate planes, CMYK, Lab,
 // YCbCr outside the JPEG codec, tiles. Works in bands of rows so that only one band is held.
+#include "c_handles.h"
 #include "page_loading.h"
 #include "tiff_page.h"
 
@@ -14,10 +15,6 @@ namespace {
 
 // A band of this many RGBA bytes at most; a band shorter than a strip decodes the strip again.
 constexpr uint64_t kMaxBandBytes = uint64_t(64) << 20;
-
-struct RgbaImageEnd {
-    void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
-};
 
 uint32_t bandRows(TIFF* tiff, const TiffPageInfo& page) {
     uint32_t rows = page.rowsPerStrip;
@@ -50,7 +47,7 @@ HGLOBAL TiffPageToRgbDib(TIFF* tiff, const TiffPageInfo& page, PlexiProgress* pr
     TIFFRGBAImage image{};
     if (!TIFFRGBAImageBegin(&image, tiff, 1, message))
         return nullptr;
-    std::unique_ptr<TIFFRGBAImage, RgbaImageEnd> imageOwner(&image);
+    TiffRgbaImageHandle imageOwner(&image);
     image.req_orientation = ORIENTATION_TOPLEFT;
 
     qb::GlobalHandle dib(CreateDib(page.width, page.height, 24, DibRows::WrittenByCaller));

@@ -1,7 +1,7 @@
 // Page count, LZW detection, colour space and bits per sample of TIFF pages; libtiff messages.
 #include "support/case_names.h"
 #include "support/fixtures.h"
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 #include "platform/sinks.h"
 

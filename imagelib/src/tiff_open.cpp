@@ -1,4 +1,4 @@
-#include "tiff_handle.h"
+#include "tiff_open.h"
 
 #include "platform/sinks.h"
 
@@ -18,10 +18,6 @@ std::string formatMessage(const char* format, va_list args) {
                        static_cast<size_t>(length) < sizeof buffer ? length : sizeof buffer - 1);
 }
 
-struct OpenOptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-
 } // namespace
 
 int TiffErrorHandler(TIFF*, void*, const char* module, const char* format, va_list args) {
@@ -38,20 +34,27 @@ int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1; // warnings about damaged files are not worth showing
 }
 
-// Matches the largest DIB the loaders hand out.
-constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(1) << 30;
+TiffOpenOptionsHandle MakeTiffOpenOptions(TiffMessages messages, tmsize_t maxAllocation) {
+    TiffOpenOptionsHandle options(TIFFOpenOptionsAlloc());
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(
+        options.get(), messages == TiffMessages::Shown ? TiffErrorHandler : TiffWarningHandler,
+        nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, nullptr);
+    if (maxAllocation > 0)
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAllocation);
+    return options;
+}
 
 TiffHandle OpenTiff(const char* path, const char* mode) {
     if (!path || !mode)
         return nullptr;
-    std::unique_ptr<TIFFOpenOptions, OpenOptionsFree> options(TIFFOpenOptionsAlloc());
-    if (!options)
-        return nullptr;
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, nullptr);
     // A few hundred bytes of header can ask libtiff for gigabytes of strip buffer; no buffer of a
     // page we can load is larger than the largest DIB we hand out.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibtiffAllocation);
+    TiffOpenOptionsHandle options = MakeTiffOpenOptions(TiffMessages::Shown, kMaxLibtiffAllocation);
+    if (!options)
+        return nullptr;
     return TiffHandle(TIFFOpenExt(path, mode, options.get()));
 }
 
