@@ -56,7 +56,8 @@ int runDib(const std::vector<std::string>& args, const Options& options) {
     qb::GlobalHandle dib(isJpeg(args[0]) ? plexi::JpegFileToDib(args[0].c_str(), progress)
                                          : Plexi_LoadDIB(args[0].c_str(), page, progress));
     if (!dib) {
-        std::fprintf(stderr, "plexi: cannot load page %d of %s\n", page, args[0].c_str());
+        std::fprintf(stderr, "plexi: cannot load page %d of %s: %s was not written\n", page,
+                     args[0].c_str(), args[2].c_str());
         return kFailure;
     }
     if (plexi::WriteBmpFile(dib.get(), args[2].c_str()) != 1) {

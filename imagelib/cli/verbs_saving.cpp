@@ -11,18 +11,27 @@ int result(bool ok) {
     return ok ? kSuccess : kFailure;
 }
 
+// The library has said why (its messages go to stderr); this names what was not written.
+int written(bool ok, const std::string& what, const std::string& path) {
+    if (!ok)
+        std::fprintf(stderr, "plexi: %s: %s was not written\n", what.c_str(), path.c_str());
+    return result(ok);
+}
+
 int runSaveBmp(const std::vector<std::string>& args, const Options&) {
     int32_t page = 0;
     if (!ParsePage(args[1], &page))
         return kUsage;
-    return result(Plexi_SaveBMP(args[0].c_str(), page, args[2].c_str()) == 1);
+    return written(Plexi_SaveBMP(args[0].c_str(), page, args[2].c_str()) == 1,
+                   "page " + args[1] + " of " + args[0], args[2]);
 }
 
 int runSaveTiff(const std::vector<std::string>& args, const Options&) {
     int32_t page = 0;
     if (!ParsePage(args[1], &page))
         return kUsage;
-    return result(Plexi_SaveTIFF(args[0].c_str(), page, args[2].c_str()) == 1);
+    return written(Plexi_SaveTIFF(args[0].c_str(), page, args[2].c_str()) == 1,
+                   "page " + args[1] + " of " + args[0], args[2]);
 }
 
 int runCombine(const std::vector<std::string>& args, const Options& options) {
@@ -32,7 +41,8 @@ int runCombine(const std::vector<std::string>& args, const Options& options) {
     inputs.push_back(nullptr);
     PlexiProgress storage{};
     PlexiProgress* progress = ProgressRecord(options, &storage);
-    return result(Plexi_CombineMultiImages(args[0].c_str(), inputs.data(), progress) != 0);
+    return written(Plexi_CombineMultiImages(args[0].c_str(), inputs.data(), progress) != 0,
+                   "combine", args[0]);
 }
 
 int runEpsonCount(const std::vector<std::string>& args, const Options&) {
@@ -54,7 +64,8 @@ int runEpsonLoad(const std::vector<std::string>& args, const Options& options) {
 int runEpsonConvert(const std::vector<std::string>& args, const Options& options) {
     PlexiProgress storage{};
     PlexiProgress* progress = ProgressRecord(options, &storage);
-    return result(Plexi_ConvertFromEpsonScan(args[0].c_str(), args[1].c_str(), progress) == 1);
+    return written(Plexi_ConvertFromEpsonScan(args[0].c_str(), args[1].c_str(), progress) == 1,
+                   args[1], args[0]);
 }
 
 const VerbRegistration registration{

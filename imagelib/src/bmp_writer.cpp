@@ -6,8 +6,7 @@
 #include "platform/file_io.h"
 
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include <optional>
 
 namespace plexi {
 namespace {
@@ -44,15 +43,11 @@ int WriteBmpFile(HGLOBAL dib, const char* path) {
     put32(fileHeader + 2, static_cast<uint32_t>(blockBytes + 14));
     put32(fileHeader + 10, static_cast<uint32_t>(14 + qb::DibPixelOffset(header)));
 
-    qb::UniqueFd fd(::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
+    std::optional<OutputFile> file = OutputFile::Begin(path);
+    if (!file || !qb::WriteAll(file->fd(), fileHeader, sizeof fileHeader) ||
+        !qb::WriteAll(file->fd(), lock.bytes(), blockBytes))
         return 0;
-    RemoveUnlessKept written(path);
-    if (!qb::WriteAll(fd.get(), fileHeader, sizeof fileHeader) ||
-        !qb::WriteAll(fd.get(), lock.bytes(), blockBytes) || !fd.close())
-        return 0;
-    written.keep();
-    return 1;
+    return file->Commit(Replace::Allowed) ? 1 : 0;
 }
 
 } // namespace plexi

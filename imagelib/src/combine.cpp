@@ -8,6 +8,7 @@
 #include "tiff_copier.h"
 #include "tiff_open.h"
 
+#include <optional>
 #include <string_view>
 
 namespace plexi {
@@ -55,15 +56,15 @@ int combine(const char* outputPath, const char* const* inputs, PlexiProgress* pr
     PlexiProgress* record = nullptr;
     if (!AcceptWithOpeningCall(progress, &record))
         return 0;
-    TiffHandle out = OpenTiff(outputPath, "w");
+    std::optional<OutputFile> file = OutputFile::Begin(outputPath);
+    if (!file)
+        return 0;
+    TiffHandle out = file->OpenTiff();
     if (!out)
         return 0;
-    RemoveUnlessKept output(outputPath);
     bool added = count > 0 && addAll(out.get(), inputs, count, record);
-    out.reset();
-    if (!added)
+    if (!added || !file->CommitTiff(std::move(out), Replace::Allowed))
         return 0;
-    output.keep();
     if (record)
         ReportProgress(record, static_cast<uint32_t>(record->base) + record->span);
     return 1;

@@ -2,6 +2,8 @@
 #include "epson_scan_pair.h"
 #include "export_guard.h"
 #include "jpeg_append.h"
+#include "output_file.h"
+#include "page_directory.h"
 #include "page_loading.h"
 #include "tiff_copier.h"
 #include "tiff_open.h"
@@ -30,7 +32,9 @@ HGLOBAL loadPage(const char* path, int32_t page, PlexiProgress* progress) {
     const char* file = extracted->file.path().c_str();
     if (extracted->kind == EpsonPageKind::Jpeg)
         return JpegFileToDib(file, record);
-    return Plexi_LoadDIB(file, 0, record);
+    HGLOBAL dib = Plexi_LoadDIB(file, 0, record);
+    ForgetKeptFile(); // the temporary file goes now: no descriptor may keep it on disk
+    return dib;
 }
 
 // Adds pages 1..count to `out`; false at the first inconsistency, failure or cancel. Pages must
@@ -80,13 +84,17 @@ int32_t convert(const char* outputPath, const char* path, PlexiProgress* progres
     std::optional<EpsonPages> pages = EpsonPages::Open(path);
     if (!pages)
         return 0;
-    TiffHandle out = OpenTiff(outputPath, "w");
+    std::optional<OutputFile> file = OutputFile::Begin(outputPath);
+    if (!file)
+        return 0;
+    TiffHandle out = file->OpenTiff();
     if (!out)
         return 0;
     PlexiProgress* record = nullptr;
     if (!AcceptWithOpeningCall(progress, &record))
         return 0;
-    if (!convertPages(out.get(), *companion, *pages, count, record))
+    if (!convertPages(out.get(), *companion, *pages, count, record) ||
+        !file->CommitTiff(std::move(out), Replace::Allowed))
         return 0;
     if (record)
         ReportProgress(record, 100);

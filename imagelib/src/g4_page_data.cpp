@@ -51,18 +51,6 @@ uint64_t stripLength(TIFF* tiff) {
     return length;
 }
 
-// As OpenTiff, without message boxes: when the page cannot be had this way, its DIB is loaded
-// next and that load reports what is wrong with the file, once. Neither mapped ("m": a page
-// reads a few directory entries and one strip, far less than mapping and unmapping the file
-// costs) nor reading the first directory ("h": the page's own is read next).
-TiffHandle openQuietly(const char* path) {
-    TiffOpenOptionsHandle options =
-        MakeTiffOpenOptions(TiffMessages::Silent, static_cast<tmsize_t>(kMaxBytes));
-    if (!path || !options)
-        return nullptr;
-    return TiffHandle(TIFFOpenExt(path, "rmh", options.get()));
-}
-
 HGLOBAL loadGroup4(TIFF* tiff, PlexiProgress* progress) {
     TiffPageInfo page = ReadTiffPageInfo(tiff);
     if (!plainGroup4(tiff, page))
@@ -102,11 +90,11 @@ extern "C" HGLOBAL Plexi_LoadG4Data(const char* tiffPath, int32_t page, PlexiPro
     using namespace plexi;
     return TrapExport<HGLOBAL>(nullptr, [&]() -> HGLOBAL {
         PlexiProgress* record = AcceptPreparedSlice(progress);
-        if (page < 0)
+        // Quiet: when the page cannot be had this way, its DIB is loaded next and that load
+        // reports what is wrong with the file, once.
+        KeptPage kept = OpenKeptPage(tiffPath, page, TiffMessages::Silent);
+        if (!kept)
             return nullptr;
-        TiffHandle tiff = openQuietly(tiffPath);
-        if (!tiff || !SetPageDirectory(tiff.get(), static_cast<uint32_t>(page)))
-            return nullptr;
-        return loadGroup4(tiff.get(), record);
+        return loadGroup4(kept.tiff(), record);
     });
 }

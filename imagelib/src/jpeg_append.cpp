@@ -9,7 +9,6 @@
 #include "platform/sinks.h"
 
 #include <cstring>
-#include <jerror.h>
 #include <memory>
 #include <new>
 
@@ -27,14 +26,6 @@ struct AppendJob {
     TIFF* out;
     PlexiProgress* record;
 };
-
-// libjpeg pads a file that ends early with grey rows and calls it a warning; such a page is
-// damaged and must not be stored as if it were whole.
-void noteWarnings(j_common_ptr decoder, int level) {
-    auto* errors = reinterpret_cast<JpegErrorManager*>(decoder->err);
-    if (level < 0 && errors->pub.msg_code == JWRN_JPEG_EOF)
-        errors->truncated = true;
-}
 
 // The tags every JPEG page gets, in this order; the strings are the ones the product has always
 // written.
@@ -69,7 +60,6 @@ bool setPageTags(TIFF* out, j_decompress_ptr d) {
 bool encode(AppendJob* job) {
     j_decompress_ptr decoder = &job->decoder;
     UseJpegErrorManager(decoder, &job->errors);
-    job->errors.pub.emit_message = noteWarnings;
     if (setjmp(job->errors.jump))
         return false;
     jpeg_create_decompress(decoder);

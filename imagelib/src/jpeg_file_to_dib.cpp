@@ -116,6 +116,9 @@ bool decode(JpegJob* job) {
     if ((components != 1 && components != 3 && components != 4) || !createDib(job))
         JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     copyRows(job);
+    // Rows libjpeg made up after the data ended are not the picture.
+    if (job->errors.truncated)
+        JpegErrorExit(reinterpret_cast<j_common_ptr>(decoder));
     jpeg_finish_decompress(decoder);
     return true;
 }

@@ -1,12 +1,22 @@
 #include "jpeg_hooks.h"
 #include "page_loading.h"
 
+#include <jerror.h>
+
 namespace plexi {
 namespace {
 
 constexpr int kCancelMessageCode = 42;
 
 void silentOutput(j_common_ptr) {}
+
+// libjpeg pads a file that ends early with grey rows and calls it a warning; the readers treat it
+// as the damage it is.
+void noteWarnings(j_common_ptr decoder, int level) {
+    auto* errors = reinterpret_cast<JpegErrorManager*>(decoder->err);
+    if (level < 0 && errors->pub.msg_code == JWRN_JPEG_EOF)
+        errors->truncated = true;
+}
 
 void monitorProgress(j_common_ptr decoder) {
     auto* monitor = reinterpret_cast<JpegProgressMonitor*>(decoder->progress);
@@ -36,6 +46,8 @@ void UseJpegErrorManager(j_decompress_ptr decoder, JpegErrorManager* errors) {
     decoder->err = jpeg_std_error(&errors->pub);
     errors->pub.error_exit = JpegErrorExit;
     errors->pub.output_message = silentOutput;
+    errors->pub.emit_message = noteWarnings;
+    errors->truncated = false;
 }
 
 void JpegErrorExit(j_common_ptr decoder) {

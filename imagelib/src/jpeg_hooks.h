@@ -19,7 +19,7 @@ namespace plexi {
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump; // set by the reader before it creates the decoder
-    bool truncated;    // for readers that watch warnings: the file ended early
+    bool truncated;    // the file ended early (libjpeg went on with grey rows)
 };
 
 struct JpegProgressMonitor {
@@ -28,7 +28,8 @@ struct JpegProgressMonitor {
     int lastPercent;
 };
 
-// Makes `errors` the decoder's error manager: fatal errors jump, messages are not shown.
+// Makes `errors` the decoder's error manager: fatal errors jump, messages are not shown, and a
+// file that ends early sets `truncated` (the reader then fails).
 void UseJpegErrorManager(j_decompress_ptr decoder, JpegErrorManager* errors);
 
 // Jumps to the error manager's setjmp; for the readers' own refusals too.

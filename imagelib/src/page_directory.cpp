@@ -1,8 +1,12 @@
 #include "page_directory.h"
 
-#include <cstdint>
-#include <mutex>
-#include <optional>
+#include "platform/sinks.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -11,14 +15,17 @@
 namespace plexi {
 namespace {
 
-// Kept offsets are only trusted while the file is the one they were found in. A rewrite, or a
-// copy that restores the modification time, still moves the change time on.
+// A rewrite, or a copy that restores the modification time, still moves the change time on.
 struct FileIdentity {
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
     timespec modified{};
     timespec changed{};
+
+    static FileIdentity Of(const struct stat& info) {
+        return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
     bool operator==(const FileIdentity& other) const {
         return device == other.device && inode == other.inode && size == other.size &&
                sameTime(modified, other.modified) && sameTime(changed, other.changed);
@@ -28,35 +35,21 @@ struct FileIdentity {
     }
 };
 
-// Bounds what is kept; later pages are found from the first one.
-constexpr size_t kMaxKeptPages = size_t{1} << 16;
+// How the chain of directories ends, as far as it has been followed.
+enum class ChainEnd { NotYet, Last, Broken };
 
-// The directories of the file's first pages, in order, as libtiff found them: a chain with no
-// loop, since every directory added is checked against those before it.
-struct KeptChain {
-    std::optional<FileIdentity> file;
-    std::vector<uint64_t> offsets;
-    std::unordered_set<uint64_t> seen;
-
-    void add(uint64_t offset) {
-        if (offsets.size() < kMaxKeptPages) {
-            offsets.push_back(offset);
-            seen.insert(offset);
-        }
-    }
+struct KeptFile {
+    FileIdentity identity;
+    TiffHandle tiff;
+    std::unique_ptr<TiffMessageRoute> route; // the handle's messages go through it
+    std::vector<uint64_t> offsets;           // the pages' directories, in order
+    std::unordered_set<uint64_t> seen;       // the same, to refuse a chain that loops back
+    ChainEnd end = ChainEnd::NotYet;
+    std::string broken; // why the page after the last one cannot be read
 };
 
-// Plexi calls do not overlap; the lock only keeps a caller who breaks that rule safe.
 std::mutex gMutex;
-KeptChain gKept;
-
-std::optional<FileIdentity> identify(TIFF* tiff) {
-    struct stat info {};
-    int fd = TIFFFileno(tiff);
-    if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
-    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
+std::optional<KeptFile> gKept;
 
 // An unsigned number of `bytes` bytes (at most 8) at `at`, in the file's byte order.
 bool readNumber(TIFF* tiff, uint64_t at, size_t bytes, uint64_t& value) {
@@ -72,15 +65,108 @@ bool readNumber(TIFF* tiff, uint64_t at, size_t bytes, uint64_t& value) {
     return true;
 }
 
-// The page after the last kept one: the directory its link names, if any, unless that leads back
-// into the chain (libtiff would refuse such a loop when walking from the first page). A link that
-// cannot be read is left to libtiff, which reports what is wrong with it.
-bool readNextPage(TIFF* tiff, const KeptChain& chain) {
-    std::optional<uint64_t> link = NextDirectoryLink(tiff, chain.offsets.back());
-    if (link)
-        return *link != 0 && chain.seen.count(*link) == 0 && TIFFSetSubDirectory(tiff, *link);
-    return TIFFSetSubDirectory(tiff, chain.offsets.back()) && TIFFReadDirectory(tiff) &&
-           chain.seen.count(TIFFCurrentDirOffset(tiff)) == 0;
+// Opens `path` as libtiff's TIFFOpen would, reporting the same messages, and keeps the identity
+// of what it opened.
+std::optional<KeptFile> openKept(const char* path, TiffMessages messages) {
+    KeptFile kept;
+    kept.route = std::make_unique<TiffMessageRoute>();
+    kept.route->messages = messages;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (messages == TiffMessages::Shown)
+            qb::ShowMessageBox("TIFFOpen Error", std::string(path) + ": " + std::strerror(errno),
+                               qb::MessageIcon::Exclamation);
+        if (fd >= 0)
+            ::close(fd);
+        return std::nullopt;
+    }
+    TiffOpenOptionsHandle options = MakeTiffOpenOptions(kept.route.get(), kMaxLibtiffAllocation);
+    kept.tiff.reset(options ? TIFFFdOpenExt(fd, path, "r", options.get()) : nullptr);
+    if (!kept.tiff) {
+        ::close(fd); // libtiff closes only the descriptors of handles it made
+        return std::nullopt;
+    }
+    kept.identity = FileIdentity::Of(info);
+    kept.offsets.push_back(TIFFCurrentDirOffset(kept.tiff.get()));
+    // libtiff numbers a directory found by offset by walking the whole chain the first time it
+    // meets one; walked here, once and quietly, a break further on is not blamed on the page
+    // asked for. Ours is reported when a page at or past it is asked for.
+    kept.route->messages = TiffMessages::Silent;
+    TIFFNumberOfDirectories(kept.tiff.get());
+    kept.route->messages = messages;
+    kept.seen.insert(kept.offsets.back());
+    return kept;
+}
+
+// The kept file when `path` still names it unchanged, else `path` opened afresh.
+KeptFile* keptFile(const char* path, TiffMessages messages) {
+    struct stat info {};
+    if (gKept && ::stat(path, &info) == 0 && gKept->identity == FileIdentity::Of(info)) {
+        gKept->route->messages = messages;
+        return &*gKept;
+    }
+    gKept.reset();
+    gKept = openKept(path, messages);
+    return gKept ? &*gKept : nullptr;
+}
+
+std::string pastTheEnd(uint64_t offset, off_t size) {
+    return "its directory at byte " + std::to_string(offset) + " lies past the end of the file (" +
+           std::to_string(size) + " bytes): the file is cut short or damaged";
+}
+
+// Follows the chain by one directory; false once it has ended.
+bool extendChain(KeptFile& kept) {
+    if (kept.end != ChainEnd::NotYet)
+        return false;
+    TIFF* tiff = kept.tiff.get();
+    std::optional<uint64_t> link = NextDirectoryLink(tiff, kept.offsets.back());
+    if (link && *link == 0) {
+        kept.end = ChainEnd::Last;
+        return false;
+    }
+    // A directory whose link cannot be read is cut short; a link we cannot read ourselves names a
+    // page that libtiff cannot read either.
+    uint64_t next = link ? *link : 0;
+    if (!link || !NextDirectoryLink(tiff, next)) {
+        kept.end = ChainEnd::Broken;
+        if (!link)
+            kept.broken = "the directory of the page before it is cut short";
+        else if (next >= uint64_t(kept.identity.size))
+            kept.broken = pastTheEnd(next, kept.identity.size);
+        else
+            kept.broken = "its directory at byte " + std::to_string(next) + " is cut short";
+        return false;
+    }
+    if (kept.offsets.size() >= kMaxPages) {
+        kept.end = ChainEnd::Broken;
+        kept.broken = "the file names more than " + std::to_string(kMaxPages) + " pages";
+        return false;
+    }
+    if (!kept.seen.insert(next).second) {
+        kept.end = ChainEnd::Broken;
+        kept.broken = "the chain of pages loops back to an earlier page";
+        return false;
+    }
+    kept.offsets.push_back(next);
+    return true;
+}
+
+// Follows the chain until `page` is known or it ends.
+bool reachPage(KeptFile& kept, uint32_t page) {
+    while (page >= kept.offsets.size())
+        if (!extendChain(kept))
+            return false;
+    return true;
+}
+
+void reportBroken(const char* path, const KeptFile& kept) {
+    if (kept.route->messages != TiffMessages::Shown)
+        return;
+    qb::ShowMessageBox(std::string(path) + " Error",
+                       "Page " + std::to_string(kept.offsets.size() + 1) + ": " + kept.broken,
+                       qb::MessageIcon::Exclamation);
 }
 
 } // namespace
@@ -100,22 +186,48 @@ std::optional<uint64_t> NextDirectoryLink(TIFF* tiff, uint64_t offset) {
     return link;
 }
 
-bool SetPageDirectory(TIFF* tiff, uint32_t page) {
-    std::optional<FileIdentity> file = identify(tiff);
-    if (!file)
-        return TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) != 0;
+KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages) {
+    KeptPage result;
+    if (!path || page < 0)
+        return result;
+    result.lock_ = std::unique_lock<std::mutex>(gMutex);
+    KeptFile* kept = keptFile(path, messages);
+    if (!kept)
+        return result;
+    kept->route->page = -1;
+    if (!reachPage(*kept, static_cast<uint32_t>(page))) {
+        if (kept->end == ChainEnd::Broken)
+            reportBroken(path, *kept);
+        return result;
+    }
+    // Read again even when it is current: a load may have changed the directory's codec settings.
+    kept->route->page = page;
+    if (!TIFFSetSubDirectory(kept->tiff.get(), kept->offsets[page]))
+        return result;
+    result.tiff_ = kept->tiff.get();
+    return result;
+}
+
+int32_t CountKeptPages(const char* path) {
+    if (!path)
+        return 0;
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!(gKept.file == file))
-        gKept = KeptChain{file, {}, {}};
-    if (page < gKept.offsets.size())
-        return TIFFSetSubDirectory(tiff, gKept.offsets[page]) != 0;
-    bool next = page == gKept.offsets.size();
-    bool found = next && page > 0 ? readNextPage(tiff, gKept)
-                                  : TIFFSetDirectory(tiff, static_cast<tdir_t>(page)) != 0;
-    // Only the next page joins, so that the kept pages stay the file's first ones.
-    if (found && next)
-        gKept.add(TIFFCurrentDirOffset(tiff));
-    return found;
+    KeptFile* kept = keptFile(path, TiffMessages::Shown);
+    if (!kept)
+        return 0;
+    kept->route->page = -1;
+    while (extendChain(*kept)) {
+    }
+    auto pages = static_cast<int32_t>(kept->offsets.size());
+    if (kept->end != ChainEnd::Broken)
+        return pages;
+    reportBroken(path, *kept);
+    return pages + 1;
+}
+
+void ForgetKeptFile() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gKept.reset();
 }
 
 } // namespace plexi

@@ -1,21 +1,49 @@
-// Finding a page's directory in a multi-page TIFF opened without reading its first directory
-// (mode "h"). libtiff walks the chain of directories from the first one for each page, one read
-// per directory passed, and unmapped those are system calls; a caller that probes every page of a
-// long file in turn would walk it again for every page. So the offsets of the first pages of the
-// file last used are kept: a kept page is read at once, the next one from the page before it.
-// (With the first directory read, libtiff walks the whole chain anyway to number a directory
-// found by offset.)
+// The TIFF file last asked for, kept open between calls together with the offsets of its pages'
+// directories: loading page i of a long file reads one directory instead of walking i of them, and
+// the file is not opened and its first directory read again for every page. The kept file is only
+// used while it is the same, unchanged file (device, inode, size, modification and change times
+// to the nanosecond); anything else is opened afresh. One file is kept, with the offsets of at
+// most kMaxPages pages (about 50 bytes a page with the set that refuses loops).
 #pragma once
 
+#include "tiff_open.h"
+
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <tiffio.h>
 
 namespace plexi {
 
-// Makes page `page` (0 = first) the current directory of `tiff`; false when the file has no such
-// page or it cannot be read.
-bool SetPageDirectory(TIFF* tiff, uint32_t page);
+// libtiff's own limit on the directories of a file.
+constexpr uint32_t kMaxPages = uint32_t(1) << 20;
+
+// One page of the kept file, current in its handle, for the length of one call. Holds the keeper's
+// lock: Plexi calls do not overlap, the lock only keeps a caller who breaks that rule safe.
+class KeptPage {
+public:
+    KeptPage() = default;
+    TIFF* tiff() const { return tiff_; }
+    explicit operator bool() const { return tiff_ != nullptr; }
+
+private:
+    friend KeptPage OpenKeptPage(const char*, int32_t, TiffMessages);
+    std::unique_lock<std::mutex> lock_;
+    TIFF* tiff_ = nullptr;
+};
+
+// Page `page` (0 = first) of the TIFF at `path` made current. Empty when the file cannot be opened
+// or has no such page. With messages shown, libtiff's messages while the call lasts name the page,
+// and a page the file names but whose directory cannot be read is reported as such.
+KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages);
+
+// The pages the file's chain of directories names: 0 when the file cannot be opened. A page whose
+// directory is named but cannot be read (past the end of the file, cut short, or a link back into
+// the chain) is counted, and reported: loading it fails and says why.
+int32_t CountKeptPages(const char* path);
+
+// Closes the kept file, for callers that know it is gone (a temporary file about to be removed).
+void ForgetKeptFile();
 
 // The link to the next directory stored at the end of the directory at `offset`, read straight
 // from the file (two small reads instead of libtiff parsing the whole directory again): 0 after

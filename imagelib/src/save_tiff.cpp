@@ -4,48 +4,32 @@
 #include "tiff_copier.h"
 #include "tiff_open.h"
 
-#include <fcntl.h>
-#include <memory>
-#include <unistd.h>
+#include <optional>
+#include <sys/stat.h>
 
 namespace plexi {
 namespace {
 
-// Creates `path` only when nothing exists there yet: the library never overwrites a file with a
-// single page, and the check and the creation are one step.
-TiffHandle createNewTiff(const char* path, bool* created) {
-    *created = false;
-    int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    *created = true;
-    TiffOpenOptionsHandle options = MakeTiffOpenOptions(TiffMessages::Shown, 0);
-    TIFF* tiff = options ? TIFFFdOpenExt(fd, path, "w", options.get()) : nullptr;
-    if (!tiff)
-        ::close(fd);
-    return TiffHandle(tiff);
-}
-
 int saveTiff(const char* sourcePath, int32_t page, const char* newPath) {
     if (!sourcePath || !newPath || !*newPath || page < 0)
+        return 0;
+    // The library never overwrites a file with a single page: refused before any work, and again
+    // when the page is put in place, in one step with the check.
+    struct stat existing {};
+    if (::lstat(newPath, &existing) == 0)
         return 0;
     TiffHandle in = OpenTiff(sourcePath, "r");
     if (!in || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page)))
         return 0;
-    bool created = false;
-    TiffHandle out = createNewTiff(newPath, &created);
-    if (!created)
+    std::optional<OutputFile> file = OutputFile::Begin(newPath);
+    if (!file)
         return 0;
-    // A page that could not be copied leaves no file behind: the target did not exist before.
-    RemoveUnlessKept partial(newPath);
+    TiffHandle out = file->OpenTiff();
     if (!out)
         return 0;
     ResetCopySettings();
     bool ok = CopyTiffPage(in.get(), out.get()) && TIFFWriteDirectory(out.get());
-    out.reset();
-    if (ok)
-        partial.keep();
-    return ok ? 1 : 0;
+    return ok && file->CommitTiff(std::move(out), Replace::Never) ? 1 : 0;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // One page of the copier: the structural tags, the codec settings, the descriptive tags, then the
 // image data by the strategy that fits the two layouts.
+#include "page_data_bounds.h"
 #include "tiff_copier.h"
 #include "tiff_copy_strategy.h"
 #include "tiff_copy_tags.h"
@@ -212,7 +213,7 @@ int CopyTiffPage(TIFF* in, TIFF* out) {
     CopyColourTables(in, out, g.samplesPerPixel);
     setCodecFields(in, out, compression);
     CopyDescriptiveTags(in, out);
-    if (g.width == 0 || g.length == 0 || g.samplesPerPixel == 0)
+    if (g.width == 0 || g.length == 0 || g.samplesPerPixel == 0 || !PageDataCanHoldPage(in))
         return 0;
     return copyImageData(in, out, g) ? 1 : 0;
 }

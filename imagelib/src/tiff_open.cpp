@@ -20,11 +20,17 @@ std::string formatMessage(const char* format, va_list args) {
 
 } // namespace
 
-int TiffErrorHandler(TIFF*, void*, const char* module, const char* format, va_list args) {
+int TiffErrorHandler(TIFF*, void* userData, const char* module, const char* format, va_list args) {
     // Called from inside libtiff: nothing may unwind through its C frames.
     try {
+        auto* route = static_cast<const TiffMessageRoute*>(userData);
+        if (route && route->messages == TiffMessages::Silent)
+            return 1;
         std::string caption = std::string(module && *module ? module : "TIFFLIB") + " Error";
-        qb::ShowMessageBox(caption, formatMessage(format, args), qb::MessageIcon::Exclamation);
+        std::string text = formatMessage(format, args);
+        if (route && route->page >= 0)
+            text = "Page " + std::to_string(route->page + 1) + ": " + text;
+        qb::ShowMessageBox(caption, text, qb::MessageIcon::Exclamation);
     } catch (...) {
     }
     return 1; // handled: libtiff's process-wide handler stays silent
@@ -42,6 +48,17 @@ TiffOpenOptionsHandle MakeTiffOpenOptions(TiffMessages messages, tmsize_t maxAll
         options.get(), messages == TiffMessages::Shown ? TiffErrorHandler : TiffWarningHandler,
         nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, nullptr);
+    if (maxAllocation > 0)
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAllocation);
+    return options;
+}
+
+TiffOpenOptionsHandle MakeTiffOpenOptions(TiffMessageRoute* route, tmsize_t maxAllocation) {
+    TiffOpenOptionsHandle options(TIFFOpenOptionsAlloc());
+    if (!options)
+        return nullptr;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), TiffErrorHandler, route);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), TiffWarningHandler, route);
     if (maxAllocation > 0)
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAllocation);
     return options;

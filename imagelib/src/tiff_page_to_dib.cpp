@@ -1,6 +1,7 @@
 // TIFF page -> DIB for the layouts whose decoded rows are DIB rows: 1, 4 or 8-bit single samples
 // (grey or palette) and 8-bit RGB, plus 16-bit grey reduced to 8 bits. Everything else goes
 // through the converting path in tiff_rgba_page.cpp.
+#include "page_data_bounds.h"
 #include "page_loading.h"
 #include "rgb_swap.h"
 #include "stored_strips.h"
@@ -219,7 +220,7 @@ HGLOBAL TiffPageToDib(TIFF* tiff, PlexiProgress* progress) {
     if (!tiff)
         return nullptr;
     TiffPageInfo page = ReadTiffPageInfo(tiff);
-    if (page.width == 0 || page.height == 0)
+    if (page.width == 0 || page.height == 0 || !PageDataCanHoldPage(tiff))
         return nullptr;
     Layout layout = chooseLayout(tiff, page);
     qb::GlobalHandle dib(layout == Layout::Convert ? TiffPageToRgbDib(tiff, page, progress)

@@ -1,19 +1,11 @@
 // The small questions a caller asks about a TIFF file before importing it.
 #include "export_guard.h"
+#include "page_directory.h"
 #include "plexi.h"
 #include "tiff_open.h"
 
 namespace plexi {
 namespace {
-
-TiffHandle openPage(const char* path, int32_t page) {
-    if (page < 0)
-        return nullptr;
-    TiffHandle tiff = OpenTiff(path, "r");
-    if (tiff && !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
-        return nullptr;
-    return tiff;
-}
 
 int32_t colourSpaceCode(uint16_t photometric) {
     switch (photometric) {
@@ -39,12 +31,7 @@ int32_t colourSpaceCode(uint16_t photometric) {
 using namespace plexi;
 
 extern "C" int32_t Plexi_PageCount(const char* tiffPath) {
-    return TrapExport<int32_t>(0, [&]() -> int32_t {
-        TiffHandle tiff = OpenTiff(tiffPath, "r");
-        if (!tiff)
-            return 0;
-        return TIFFNumberOfDirectories(tiff.get());
-    });
+    return TrapExport<int32_t>(0, [&]() -> int32_t { return CountKeptPages(tiffPath); });
 }
 
 extern "C" int32_t Plexi_IsLZW(const char* tiffPath) {
@@ -64,22 +51,22 @@ extern "C" int32_t Plexi_IsLZW(const char* tiffPath) {
 
 extern "C" int32_t Plexi_GetCSInfo(const char* tiffPath, int32_t page) {
     return TrapExport<int32_t>(0, [&]() -> int32_t {
-        TiffHandle tiff = openPage(tiffPath, page);
-        if (!tiff)
+        KeptPage kept = OpenKeptPage(tiffPath, page, TiffMessages::Shown);
+        if (!kept)
             return 0;
         uint16_t photometric = 0;
-        TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetField(kept.tiff(), TIFFTAG_PHOTOMETRIC, &photometric);
         return colourSpaceCode(photometric);
     });
 }
 
 extern "C" int32_t Plexi_GetBPS(const char* tiffPath, int32_t page) {
     return TrapExport<int32_t>(-1, [&]() -> int32_t {
-        TiffHandle tiff = openPage(tiffPath, page);
-        if (!tiff)
+        KeptPage kept = OpenKeptPage(tiffPath, page, TiffMessages::Shown);
+        if (!kept)
             return -1;
         uint16_t bitsPerSample = 0;
-        TIFFGetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+        TIFFGetField(kept.tiff(), TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
         return bitsPerSample;
     });
 }

@@ -232,7 +232,11 @@ TEST_F(Combination, FailuresLeaveNoOutputFile) {
         PlexiProgress progress = Recorder::record(c.cancelAt);
         qb::CaptureSinks quiet;
         EXPECT_EQ(Combine(output, c.inputs, &progress), 0);
-        EXPECT_EQ(Exists(output), c.cancelAt == 0); // a cancel at once touches no file
+        // The older file is left as it was, and nothing of the failed one remains beside it.
+        std::vector<uint8_t> kept = fixtures::ReadBytes(output);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older file");
+        EXPECT_EQ(fixtures::RunCommand("ls -A '" + ScratchPath("") + "' | grep -c plexi").out,
+                  "0\n");
         std::remove(output.c_str());
     }
 }

@@ -120,7 +120,9 @@ TEST(JpegFailures, CorruptFilesGiveNullSilentlyWithTheTrace) {
                 badFrame[k] = 0;
             break;
         }
-    for (const auto& content : {headerOnly, notJpeg, badFrame, std::vector<uint8_t>{}}) {
+    // libjpeg pads a file that ends early with grey rows; such a picture is not the file's.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
+    for (const auto& content : {headerOnly, notJpeg, badFrame, cut, std::vector<uint8_t>{}}) {
         std::string path = fixtures::ScratchPath("corrupt.jpg");
         writeBytes(path, content);
         qb::CaptureSinks sinks;
