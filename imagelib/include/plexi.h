@@ -2,7 +2,8 @@
  *
  * DIB handles returned by the library belong to the caller: lock them with GlobalLock to read
  * them and release them with DIBFree (or GlobalFree). Page numbers are 0-based. Calls must not
- * overlap: the library keeps process-wide copier settings and takes no locks. */
+ * overlap: the library keeps process-wide copier settings, and the TIFF file last read stays open
+ * between calls (while it is unchanged) so that its pages are found without walking the file. */
 #ifndef PLEXI_H
 #define PLEXI_H
 
@@ -37,9 +38,12 @@ typedef struct PlexiProgress {
     uint32_t span;
 } PlexiProgress;
 
-/* Ordinal 101: number of pages of a TIFF file; 0 when it cannot be opened as TIFF. */
+/* Ordinal 101: number of pages of a TIFF file; 0 when it cannot be opened as TIFF. A page the
+ * file names but whose directory cannot be read (the file cut short or damaged) is counted and
+ * reported, so that loading it fails and says why. */
 PLEXI_API int32_t Plexi_PageCount(const char* tiffPath);
-/* Ordinal 102: one TIFF page as a DIB handle; null on failure or cancel. */
+/* Ordinal 102: one TIFF page as a DIB handle; null on failure or cancel. Messages about a page
+ * that cannot be loaded start "Page N: " (N counted from 1). */
 PLEXI_API HGLOBAL Plexi_LoadDIB(const char* tiffPath, int32_t page, PlexiProgress* progress);
 /* Ordinal 103: one TIFF page written as a BMP file; 1 when written, else 0. */
 PLEXI_API int32_t Plexi_SaveBMP(const char* tiffPath, int32_t page, const char* bmpPath);

@@ -44,6 +44,8 @@ struct KeptFile {
     std::unique_ptr<TiffMessageRoute> route; // the handle's messages go through it
     std::vector<uint64_t> offsets;           // the pages' directories, in order
     std::unordered_set<uint64_t> seen;       // the same, to refuse a chain that loops back
+    std::optional<uint64_t> lastLink;        // the last directory's link, once read
+    FileMapping mapping;                     // directories are read from it, not by system calls
     ChainEnd end = ChainEnd::NotYet;
     std::string broken; // why the page after the last one cannot be read
 };
@@ -51,18 +53,46 @@ struct KeptFile {
 std::mutex gMutex;
 std::optional<KeptFile> gKept;
 
+// Where directory links are read from: the kept file's mapping, or the file itself.
+struct LinkSource {
+    TIFF* tiff;
+    const FileMapping* mapping;
+};
+
 // An unsigned number of `bytes` bytes (at most 8) at `at`, in the file's byte order.
-bool readNumber(TIFF* tiff, uint64_t at, size_t bytes, uint64_t& value) {
+bool readNumber(const LinkSource& source, uint64_t at, size_t bytes, uint64_t& value) {
     uint8_t raw[8];
-    int fd = TIFFFileno(tiff);
-    if (fd < 0 || bytes > sizeof raw || at > uint64_t(INT64_MAX) - bytes ||
-        pread(fd, raw, bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes))
+    if (bytes > sizeof raw || at > uint64_t(INT64_MAX) - bytes)
         return false;
-    bool bigEndian = TIFFIsBigEndian(tiff) != 0;
+    if (source.mapping) {
+        if (at + bytes > source.mapping->size())
+            return false;
+        std::memcpy(raw, source.mapping->data() + at, bytes);
+    } else {
+        int fd = TIFFFileno(source.tiff);
+        if (fd < 0 || pread(fd, raw, bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes))
+            return false;
+    }
+    bool bigEndian = TIFFIsBigEndian(source.tiff) != 0;
     value = 0;
     for (size_t i = 0; i < bytes; ++i)
         value = value << 8 | raw[bigEndian ? i : bytes - 1 - i];
     return true;
+}
+
+std::optional<uint64_t> nextLink(const LinkSource& source, uint64_t offset) {
+    bool big = TIFFIsBigTIFF(source.tiff) != 0;
+    size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, linkBytes = big ? 8 : 4;
+    // More entries than a 16-bit count holds are not a directory libtiff reads either.
+    constexpr uint64_t kMaxEntries = 65535;
+    uint64_t entries = 0, link = 0;
+    if (!readNumber(source, offset, countBytes, entries) || entries == 0 || entries > kMaxEntries ||
+        offset > uint64_t(INT64_MAX) - countBytes - entries * entryBytes)
+        return std::nullopt;
+    uint64_t at = offset + countBytes + entries * entryBytes;
+    if (!readNumber(source, at, linkBytes, link))
+        return std::nullopt;
+    return link;
 }
 
 // Opens `path` as libtiff's TIFFOpen would, reporting the same messages, and keeps the identity
@@ -88,6 +118,7 @@ std::optional<KeptFile> openKept(const char* path, TiffMessages messages) {
         return std::nullopt;
     }
     kept.identity = FileIdentity::Of(info);
+    kept.mapping = FileMapping::Map(TIFFFileno(kept.tiff.get()), static_cast<size_t>(info.st_size));
     kept.offsets.push_back(TIFFCurrentDirOffset(kept.tiff.get()));
     // libtiff numbers a directory found by offset by walking the whole chain the first time it
     // meets one; walked here, once and quietly, a break further on is not blamed on the page
@@ -120,8 +151,9 @@ std::string pastTheEnd(uint64_t offset, off_t size) {
 bool extendChain(KeptFile& kept) {
     if (kept.end != ChainEnd::NotYet)
         return false;
-    TIFF* tiff = kept.tiff.get();
-    std::optional<uint64_t> link = NextDirectoryLink(tiff, kept.offsets.back());
+    LinkSource source{kept.tiff.get(), kept.mapping ? &kept.mapping : nullptr};
+    std::optional<uint64_t> link =
+        kept.lastLink ? kept.lastLink : nextLink(source, kept.offsets.back());
     if (link && *link == 0) {
         kept.end = ChainEnd::Last;
         return false;
@@ -129,7 +161,8 @@ bool extendChain(KeptFile& kept) {
     // A directory whose link cannot be read is cut short; a link we cannot read ourselves names a
     // page that libtiff cannot read either.
     uint64_t next = link ? *link : 0;
-    if (!link || !NextDirectoryLink(tiff, next)) {
+    std::optional<uint64_t> after = link ? nextLink(source, next) : std::nullopt;
+    if (!after) {
         kept.end = ChainEnd::Broken;
         if (!link)
             kept.broken = "the directory of the page before it is cut short";
@@ -150,6 +183,7 @@ bool extendChain(KeptFile& kept) {
         return false;
     }
     kept.offsets.push_back(next);
+    kept.lastLink = after;
     return true;
 }
 
@@ -172,18 +206,7 @@ void reportBroken(const char* path, const KeptFile& kept) {
 } // namespace
 
 std::optional<uint64_t> NextDirectoryLink(TIFF* tiff, uint64_t offset) {
-    bool big = TIFFIsBigTIFF(tiff) != 0;
-    size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, linkBytes = big ? 8 : 4;
-    // More entries than a 16-bit count holds are not a directory libtiff reads either.
-    constexpr uint64_t kMaxEntries = 65535;
-    uint64_t entries = 0, link = 0;
-    if (!readNumber(tiff, offset, countBytes, entries) || entries == 0 || entries > kMaxEntries ||
-        offset > uint64_t(INT64_MAX) - countBytes - entries * entryBytes)
-        return std::nullopt;
-    uint64_t at = offset + countBytes + entries * entryBytes;
-    if (!readNumber(tiff, at, linkBytes, link))
-        return std::nullopt;
-    return link;
+    return nextLink(LinkSource{tiff, nullptr}, offset);
 }
 
 KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages) {
