@@ -37,7 +37,8 @@ bool isFax(uint16_t compression) {
 uint64_t storedBytes(TIFF* tiff) {
     uint64_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
     uint64_t total = 0;
-    for (uint32_t i = 0, n = TIFFNumberOfStrips(tiff); i < n; ++i) {
+    uint32_t chunks = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (uint32_t i = 0; i < chunks; ++i) {
         int missing = 0;
         uint64_t offset = TIFFGetStrileOffsetWithErr(tiff, i, &missing);
         uint64_t count = missing ? 0 : TIFFGetStrileByteCountWithErr(tiff, i, &missing);

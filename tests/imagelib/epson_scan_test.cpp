@@ -209,14 +209,15 @@ TEST_F(EpsonScan, OverlappingPagesFailOnlyTheConversion) {
     qb::GlobalHandle second(EPSONScan_LoadDIB(pair.c_str(), 1, nullptr));
     EXPECT_TRUE(second);
     std::string output = ScratchPath("overlap.tif");
+    std::ofstream(output) << "an older file";
     progressValues.clear();
     PlexiProgress progress{sizeof(PlexiProgress), 1, Record, 0, 0, 0};
     EXPECT_EQ(Plexi_ConvertFromEpsonScan(output.c_str(), pair.c_str(), &progress), 0);
-    // Page 1 went in before page 2 failed (50 after it), and the output stays as written.
+    // Page 1 went in before page 2 failed (50 after it); the half-made output is not put in place
+    // of the file that was there.
     EXPECT_NE(std::find(progressValues.begin(), progressValues.end(), 50), progressValues.end());
-    Tiff out(TIFFOpen(output.c_str(), "r"));
-    ASSERT_TRUE(out);
-    EXPECT_EQ(TIFFNumberOfDirectories(out.get()), 1u);
+    std::vector<uint8_t> kept = fixtures::ReadBytes(output);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older file");
 }
 
 TEST_F(EpsonScan, PagesWithoutJfifAreTiff) {
