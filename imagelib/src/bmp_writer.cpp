@@ -43,11 +43,11 @@ int WriteBmpFile(HGLOBAL dib, const char* path) {
     put32(fileHeader + 2, static_cast<uint32_t>(blockBytes + 14));
     put32(fileHeader + 10, static_cast<uint32_t>(14 + qb::DibPixelOffset(header)));
 
-    std::optional<OutputFile> file = OutputFile::Begin(path);
+    std::optional<OutputFile> file = OutputFile::Begin(path, Replace::Allowed);
     if (!file || !qb::WriteAll(file->fd(), fileHeader, sizeof fileHeader) ||
         !qb::WriteAll(file->fd(), lock.bytes(), blockBytes))
         return 0;
-    return file->Commit(Replace::Allowed) ? 1 : 0;
+    return file->Commit() ? 1 : 0;
 }
 
 } // namespace plexi

@@ -56,14 +56,14 @@ int combine(const char* outputPath, const char* const* inputs, PlexiProgress* pr
     PlexiProgress* record = nullptr;
     if (!AcceptWithOpeningCall(progress, &record))
         return 0;
-    std::optional<OutputFile> file = OutputFile::Begin(outputPath);
+    std::optional<OutputFile> file = OutputFile::Begin(outputPath, Replace::Allowed);
     if (!file)
         return 0;
     TiffHandle out = file->OpenTiff();
     if (!out)
         return 0;
     bool added = count > 0 && addAll(out.get(), inputs, count, record);
-    if (!added || !file->CommitTiff(std::move(out), Replace::Allowed))
+    if (!added || !file->CommitTiff(std::move(out)))
         return 0;
     if (record)
         ReportProgress(record, static_cast<uint32_t>(record->base) + record->span);

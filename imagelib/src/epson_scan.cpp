@@ -84,7 +84,7 @@ int32_t convert(const char* outputPath, const char* path, PlexiProgress* progres
     std::optional<EpsonPages> pages = EpsonPages::Open(path);
     if (!pages)
         return 0;
-    std::optional<OutputFile> file = OutputFile::Begin(outputPath);
+    std::optional<OutputFile> file = OutputFile::Begin(outputPath, Replace::Allowed);
     if (!file)
         return 0;
     TiffHandle out = file->OpenTiff();
@@ -94,7 +94,7 @@ int32_t convert(const char* outputPath, const char* path, PlexiProgress* progres
     if (!AcceptWithOpeningCall(progress, &record))
         return 0;
     if (!convertPages(out.get(), *companion, *pages, count, record) ||
-        !file->CommitTiff(std::move(out), Replace::Allowed))
+        !file->CommitTiff(std::move(out)))
         return 0;
     if (record)
         ReportProgress(record, 100);

@@ -1,9 +1,12 @@
-// Files the library writes: written under a temporary name beside the target and renamed over it
-// only when complete, so that a failure (a full disk, a damaged input, a cancel) leaves the target
-// as it was. A target that is a symbolic link is written through to the file it names.
+// Files the library writes go through qb::ReplacementFile: written under a temporary name beside
+// the target and renamed over it only when complete, so that a failure (a full disk, a damaged
+// input, a cancel) leaves the target as it was. What went wrong with the file itself is reported
+// through the message path, naming the file.
 #pragma once
 
 #include "c_handles.h"
+
+#include "platform/replace_file.h"
 
 #include <optional>
 #include <string>
@@ -14,38 +17,35 @@ enum class Replace { Allowed, Never };
 
 class OutputFile {
 public:
-    // A new temporary file beside `target` (mode as a plain create gives it, or the target's own
-    // when it exists). Empty when it cannot be made.
-    static std::optional<OutputFile> Begin(const char* target);
+    // Starts the file that replaces `target`. With Replace::Never the target must not exist yet:
+    // it is claimed at once (an empty file, in one step with the check) and removed again unless
+    // the commit puts the whole file in its place. Empty when the file cannot be started.
+    static std::optional<OutputFile> Begin(const char* target, Replace replace);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile(); // removes the temporary file unless it was committed
+    ~OutputFile(); // the temporary goes, and a claimed target too, unless committed
 
-    // The descriptor to write to, while this owns it.
-    int fd() const { return fd_; }
-    // The path the caller named, for messages.
-    const std::string& target() const { return target_; }
+    // The descriptor to write to, until the commit.
+    int fd() const { return file_.fd(); }
 
-    // Opens the temporary file for libtiff, which then owns the descriptor; messages name the
-    // target. Null when libtiff refuses (after its message).
+    // A libtiff handle writing the file (on a descriptor of its own); messages name the target.
+    // Null when libtiff refuses (after its message).
     TiffHandle OpenTiff();
     // Flushes and closes `tiff` (made by OpenTiff), then commits; false on any failure.
-    bool CommitTiff(TiffHandle tiff, Replace replace);
-    // Syncs and closes the descriptor, then renames the file into place (with Replace::Never only
-    // when nothing is there yet). False on any failure, the target then left as it was.
-    bool Commit(Replace replace);
+    bool CommitTiff(TiffHandle tiff);
+    // Puts the whole file in the target's place; false on failure, the target then left as it
+    // was.
+    bool Commit();
 
 private:
-    OutputFile(std::string target, std::string temp, int fd)
-        : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
-    bool renameIntoPlace(Replace replace);
+    OutputFile(std::string target, qb::ReplacementFile file, bool claimed)
+        : target_(std::move(target)), file_(std::move(file)), claimed_(claimed) {}
 
     std::string target_; // as the caller named it
-    std::string place_;  // where the file goes: the target, or the file its link names
-    std::string temp_;
-    int fd_ = -1;
+    qb::ReplacementFile file_;
+    bool claimed_; // the target was created empty by Begin
     bool committed_ = false;
 };
 

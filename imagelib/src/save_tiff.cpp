@@ -13,15 +13,15 @@ namespace {
 int saveTiff(const char* sourcePath, int32_t page, const char* newPath) {
     if (!sourcePath || !newPath || !*newPath || page < 0)
         return 0;
-    // The library never overwrites a file with a single page: refused before any work, and again
-    // when the page is put in place, in one step with the check.
+    // The library never overwrites a file with a single page: refused before any work, and the
+    // name claimed in one step with the check when the copy starts.
     struct stat existing {};
     if (::lstat(newPath, &existing) == 0)
         return 0;
     TiffHandle in = OpenTiff(sourcePath, "r");
     if (!in || !TIFFSetDirectory(in.get(), static_cast<tdir_t>(page)))
         return 0;
-    std::optional<OutputFile> file = OutputFile::Begin(newPath);
+    std::optional<OutputFile> file = OutputFile::Begin(newPath, Replace::Never);
     if (!file)
         return 0;
     TiffHandle out = file->OpenTiff();
@@ -29,7 +29,7 @@ int saveTiff(const char* sourcePath, int32_t page, const char* newPath) {
         return 0;
     ResetCopySettings();
     bool ok = CopyTiffPage(in.get(), out.get()) && TIFFWriteDirectory(out.get());
-    return ok && file->CommitTiff(std::move(out), Replace::Never) ? 1 : 0;
+    return ok && file->CommitTiff(std::move(out)) ? 1 : 0;
 }
 
 } // namespace

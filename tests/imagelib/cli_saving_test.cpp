@@ -114,7 +114,7 @@ TEST(PlexiCli, OutputsReplaceTheOldFileOnlyWhenComplete) {
         EXPECT_EQ(std::string(kept.begin(), kept.end()), old);
         EXPECT_NE(run.out.find(c.target + " was not written"), std::string::npos) << run.out;
     }
-    EXPECT_EQ(fixtures::RunCommand("ls -A " + s + " | grep -c plexi").out, "0\n");
+    EXPECT_EQ(fixtures::RunCommand("ls -A " + s + " | grep -c qbtmp").out, "0\n");
 
     std::string real = s + "real.bmp", link = s + "link.bmp";
     std::ofstream(real) << old;

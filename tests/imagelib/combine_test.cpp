@@ -235,7 +235,7 @@ TEST_F(Combination, FailuresLeaveNoOutputFile) {
         // The older file is left as it was, and nothing of the failed one remains beside it.
         std::vector<uint8_t> kept = fixtures::ReadBytes(output);
         EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older file");
-        EXPECT_EQ(fixtures::RunCommand("ls -A '" + ScratchPath("") + "' | grep -c plexi").out,
+        EXPECT_EQ(fixtures::RunCommand("ls -A '" + ScratchPath("") + "' | grep -c qbtmp").out,
                   "0\n");
         std::remove(output.c_str());
     }
