@@ -30,6 +30,19 @@ qbapi::ASCallback callbackCreate(void* proc) {
 }
 void callbackDestroy(qbapi::ASCallback) {}
 
+qbapi::CoreTable coreTable() {
+    qbapi::CoreTable t{};
+    t.raise = [](qbapi::ErrorCode code) { Raise(code); };
+    t.currentErrorCode = &CurrentErrorCode;
+    t.atomFromString = &AtomFromString;
+    t.atomGetString = &AtomGetString;
+    t.atomExistsForString = [](const char* text) -> qbapi::ASBool { return AtomExists(text); };
+    t.callbackCreate = &callbackCreate;
+    t.callbackDestroy = &callbackDestroy;
+    t.getTable = &getTable;
+    return t;
+}
+
 } // namespace
 
 void RegisterTable(const std::string& name, qbapi::ASUns32 version, const void* table) {
@@ -51,16 +64,7 @@ const void* LookupTable(const std::string& name, qbapi::ASUns32 version) {
 }
 
 const qbapi::CoreTable& CoreTableInstance() {
-    static const qbapi::CoreTable core = {
-        [](qbapi::ErrorCode code) { Raise(code); },
-        &CurrentErrorCode,
-        &AtomFromString,
-        &AtomGetString,
-        [](const char* text) -> qbapi::ASBool { return AtomExists(text); },
-        &callbackCreate,
-        &callbackDestroy,
-        &getTable,
-    };
+    static const qbapi::CoreTable core = coreTable();
     return core;
 }
 

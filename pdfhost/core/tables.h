@@ -13,8 +13,20 @@ void RegisterTable(const std::string& name, qbapi::ASUns32 version, const void* 
 void UnregisterTable(const std::string& name);
 const void* LookupTable(const std::string& name, qbapi::ASUns32 version);
 
-// The core table, and registration of every named table the host implements.
 const qbapi::CoreTable& CoreTableInstance();
+
+// Registration of every named table the host implements (loader/host_tables.cpp, which links
+// every part of the engine).
 void RegisterHostTables();
+
+// Each part's own tables, registered by RegisterHostTables in this order (page drawing extends
+// the PDModel table).
+void RegisterAcroSupportTable(); // support/
+void RegisterCosTable();         // cos/
+void RegisterPDModelTable();     // model/
+void RegisterPageDrawing();      // render/
+void RegisterAcroViewTable();    // ui/
+void RegisterPDFEditTables();    // edit/
+void RegisterPDSysFontTable();   // fonts/
 
 } // namespace qbhost

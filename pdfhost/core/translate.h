@@ -38,3 +38,4 @@ template <class R, class... A, R (*F)(A...)> struct Guarded<F> {
 };
 
 } // namespace qbhost
+

@@ -250,24 +250,47 @@ constexpr auto kDocGetInfoDict = +[](CosDoc doc) {
     return docState(doc).wrap(docState(doc).qpdf->getTrailer().getKey("/Info"));
 };
 
-const CosTable kTable = {
-    &Guarded<&objGetType>::call,     &Guarded<kObjIsIndirect>::call, &Guarded<kObjEqual>::call,
-    &Guarded<kObjGetDoc>::call,      &Guarded<kNewNull>::call,       &Guarded<kNewInteger>::call,
-    &Guarded<kNewFixed>::call,       &Guarded<kNewBoolean>::call,    &Guarded<kNewName>::call,
-    &Guarded<kNewString>::call,      &Guarded<kNewArray>::call,      &Guarded<kNewDict>::call,
-    &Guarded<&newStream>::call,      &Guarded<kIntegerValue>::call,  &Guarded<kFixedValue>::call,
-    &Guarded<kBooleanValue>::call,   &Guarded<kNameValue>::call,     &Guarded<kStringValue>::call,
-    &Guarded<kArrayLength>::call,    &Guarded<kArrayGet>::call,      &Guarded<&arrayPut>::call,
-    &Guarded<&arrayInsert>::call,    &Guarded<kArrayRemove>::call,   &Guarded<kDictGet>::call,
-    &Guarded<kDictKnown>::call,      &Guarded<kDictPut>::call,       &Guarded<kDictRemove>::call,
-    &Guarded<kStreamDict>::call,     &Guarded<kStreamLength>::call,  &Guarded<kDocGetRoot>::call,
-    &Guarded<kDocGetInfoDict>::call,
-};
+CosTable cosTable() {
+    CosTable t{};
+    t.objGetType = Guarded<&objGetType>::call;
+    t.objIsIndirect = Guarded<kObjIsIndirect>::call;
+    t.objEqual = Guarded<kObjEqual>::call;
+    t.objGetDoc = Guarded<kObjGetDoc>::call;
+    t.newNull = Guarded<kNewNull>::call;
+    t.newInteger = Guarded<kNewInteger>::call;
+    t.newFixed = Guarded<kNewFixed>::call;
+    t.newBoolean = Guarded<kNewBoolean>::call;
+    t.newName = Guarded<kNewName>::call;
+    t.newString = Guarded<kNewString>::call;
+    t.newArray = Guarded<kNewArray>::call;
+    t.newDict = Guarded<kNewDict>::call;
+    t.newStream = Guarded<&newStream>::call;
+    t.integerValue = Guarded<kIntegerValue>::call;
+    t.fixedValue = Guarded<kFixedValue>::call;
+    t.booleanValue = Guarded<kBooleanValue>::call;
+    t.nameValue = Guarded<kNameValue>::call;
+    t.stringValue = Guarded<kStringValue>::call;
+    t.arrayLength = Guarded<kArrayLength>::call;
+    t.arrayGet = Guarded<kArrayGet>::call;
+    t.arrayPut = Guarded<&arrayPut>::call;
+    t.arrayInsert = Guarded<&arrayInsert>::call;
+    t.arrayRemove = Guarded<kArrayRemove>::call;
+    t.dictGet = Guarded<kDictGet>::call;
+    t.dictKnown = Guarded<kDictKnown>::call;
+    t.dictPut = Guarded<kDictPut>::call;
+    t.dictRemove = Guarded<kDictRemove>::call;
+    t.streamDict = Guarded<kStreamDict>::call;
+    t.streamLength = Guarded<kStreamLength>::call;
+    t.docGetRoot = Guarded<kDocGetRoot>::call;
+    t.docGetInfoDict = Guarded<kDocGetInfoDict>::call;
+    return t;
+}
 
 } // namespace
 
 void RegisterCosTable() {
-    RegisterTable(kTable.kName, kTable.kVersion, &kTable);
+    static const CosTable table = cosTable();
+    RegisterTable(CosTable::kName, CosTable::kVersion, &table);
 }
 
 } // namespace qbhost

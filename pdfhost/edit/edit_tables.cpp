@@ -3,9 +3,9 @@
 #include "core/tables.h"
 #include "core/translate.h"
 #include "edit/gstate_write.h"
+#include "edit/image_element.h"
 #include "edit/page_content.h"
 #include "edit/text_procs.h"
-#include "images/image_element.h"
 #include "model/document.h"
 
 #include <cstring>
@@ -226,55 +226,65 @@ void setPageContent(PDPage page, ExtensionID) {
     CommitPageContent(page);
 }
 
+PDFEditReadTable readTable() {
+    PDFEditReadTable t{};
+    t.objectGetType = Guarded<objectGetType>::call;
+    t.contentGetNumElems = Guarded<contentGetNumElems>::call;
+    t.contentGetElem = Guarded<contentGetElem>::call;
+    t.containerGetMCTag = Guarded<containerGetMCTag>::call;
+    t.containerGetContent = Guarded<containerGetContent>::call;
+    t.pathGetPaintOp = Guarded<pathGetPaintOp>::call;
+    t.pathGetData = Guarded<pathGetData>::call;
+    t.colorSpaceGetNumComps = Guarded<colorSpaceGetNumComps>::call;
+    t.colorSpaceGetName = Guarded<colorSpaceGetName>::call;
+    SetTextReadEntries(t);
+    return t;
+}
+
+PDFEditWriteTable writeTable() {
+    PDFEditWriteTable t{};
+    t.release = Guarded<release>::call;
+    t.acquire = Guarded<acquire>::call;
+    t.contentCreate = Guarded<contentCreate>::call;
+    t.contentAddElem = Guarded<contentAddElem>::call;
+    t.contentRemoveElem = Guarded<contentRemoveElem>::call;
+    t.containerCreate = Guarded<containerCreate>::call;
+    t.containerSetContent = Guarded<containerSetContent>::call;
+    t.pathCreate = Guarded<pathCreate>::call;
+    t.pathSetData = Guarded<pathSetData>::call;
+    t.pathSetPaintOp = Guarded<pathSetPaintOp>::call;
+    t.elementSetGState = Guarded<elementSetGState>::call;
+    t.colorSpaceCreateFromName = Guarded<colorSpaceCreateFromName>::call;
+    t.colorSpaceCreateIndexed = Guarded<colorSpaceCreateIndexed>::call;
+    t.colorSpaceGetCosObj = Guarded<colorSpaceGetCosObj>::call;
+    t.extGStateCreateNew = Guarded<extGStateCreateNew>::call;
+    t.extGStateSetOpacityFill = Guarded<extGStateSetOpacityFill>::call;
+    t.extGStateSetOpacityStroke = Guarded<extGStateSetOpacityStroke>::call;
+    t.extGStateGetCosObj = Guarded<extGStateGetCosObj>::call;
+    t.imageCreate = Guarded<CreateImageElement>::call;
+    SetTextWriteEntries(t);
+    return t;
+}
+
+PagePDEContentTable pageContentTable() {
+    PagePDEContentTable t{};
+    t.acquirePageContent = Guarded<acquirePageContent>::call;
+    t.releasePageContent = Guarded<releasePageContent>::call;
+    t.setPageContent = Guarded<setPageContent>::call;
+    return t;
+}
+
 } // namespace
 } // namespace edit
 
 void RegisterPDFEditTables() {
     using namespace edit;
-    static const qbapi::PDFEditReadTable read = {
-        Guarded<objectGetType>::call,       Guarded<contentGetNumElems>::call,
-        Guarded<contentGetElem>::call,      Guarded<containerGetMCTag>::call,
-        Guarded<containerGetContent>::call, Guarded<pathGetPaintOp>::call,
-        Guarded<pathGetData>::call,         Guarded<colorSpaceGetNumComps>::call,
-        Guarded<colorSpaceGetName>::call,
-        TextProcsInstance().textGetNumRuns,
-        TextProcsInstance().textRunGetMatrix,
-        TextProcsInstance().textRunGetBBox,
-        TextProcsInstance().textRunGetText,
-        TextProcsInstance().textRunGetFont,
-    };
-    static const qbapi::PDFEditWriteTable write = {
-        Guarded<release>::call,
-        Guarded<acquire>::call,
-        Guarded<contentCreate>::call,
-        Guarded<contentAddElem>::call,
-        Guarded<contentRemoveElem>::call,
-        Guarded<containerCreate>::call,
-        Guarded<containerSetContent>::call,
-        Guarded<pathCreate>::call,
-        Guarded<pathSetData>::call,
-        Guarded<pathSetPaintOp>::call,
-        Guarded<elementSetGState>::call,
-        Guarded<colorSpaceCreateFromName>::call,
-        Guarded<colorSpaceCreateIndexed>::call,
-        Guarded<colorSpaceGetCosObj>::call,
-        Guarded<extGStateCreateNew>::call,
-        Guarded<extGStateSetOpacityFill>::call,
-        Guarded<extGStateSetOpacityStroke>::call,
-        Guarded<extGStateGetCosObj>::call,
-        Guarded<images::CreateImageElement>::call,
-        TextProcsInstance().textCreate,
-        TextProcsInstance().textAdd,
-        TextProcsInstance().textRunSetMatrix,
-    };
-    static const qbapi::PagePDEContentTable page = {
-        Guarded<acquirePageContent>::call,
-        Guarded<releasePageContent>::call,
-        Guarded<setPageContent>::call,
-    };
-    RegisterTable(read.kName, read.kVersion, &read);
-    RegisterTable(write.kName, write.kVersion, &write);
-    RegisterTable(page.kName, page.kVersion, &page);
+    static const qbapi::PDFEditReadTable read = readTable();
+    static const qbapi::PDFEditWriteTable write = writeTable();
+    static const qbapi::PagePDEContentTable page = pageContentTable();
+    RegisterTable(qbapi::PDFEditReadTable::kName, qbapi::PDFEditReadTable::kVersion, &read);
+    RegisterTable(qbapi::PDFEditWriteTable::kName, qbapi::PDFEditWriteTable::kVersion, &write);
+    RegisterTable(qbapi::PagePDEContentTable::kName, qbapi::PagePDEContentTable::kVersion, &page);
 }
 
 } // namespace qbhost

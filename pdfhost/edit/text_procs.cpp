@@ -76,14 +76,21 @@ PDEFont textRunGetFont(PDEText text, ASInt32 index) {
 
 } // namespace
 
-const TextProcs& TextProcsInstance() {
-    static const TextProcs procs = {
-        Guarded<textCreate>::call,       Guarded<textAdd>::call,
-        Guarded<textGetNumRuns>::call,   Guarded<textRunGetMatrix>::call,
-        Guarded<textRunSetMatrix>::call, Guarded<textRunGetBBox>::call,
-        Guarded<textRunGetText>::call,   Guarded<textRunGetFont>::call,
-    };
-    return procs;
+using qbapi::PDFEditReadTable;
+using qbapi::PDFEditWriteTable;
+
+void SetTextReadEntries(PDFEditReadTable& table) {
+    table.textGetNumRuns = Guarded<textGetNumRuns>::call;
+    table.textRunGetMatrix = Guarded<textRunGetMatrix>::call;
+    table.textRunGetBBox = Guarded<textRunGetBBox>::call;
+    table.textRunGetText = Guarded<textRunGetText>::call;
+    table.textRunGetFont = Guarded<textRunGetFont>::call;
+}
+
+void SetTextWriteEntries(PDFEditWriteTable& table) {
+    table.textCreate = Guarded<textCreate>::call;
+    table.textAdd = Guarded<textAdd>::call;
+    table.textRunSetMatrix = Guarded<textRunSetMatrix>::call;
 }
 
 } // namespace qbhost::edit

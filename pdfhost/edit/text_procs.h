@@ -1,22 +1,13 @@
 // The text entries of the element tables.
 #pragma once
 
-#include "pdfhost/api/pde_text.h"
+#include "pdfhost/api/pdf_edit.h"
 
 namespace qbhost::edit {
 
-struct TextProcs {
-    qbapi::PDETextCreateProc textCreate;
-    qbapi::PDETextAddProc textAdd;
-    qbapi::PDETextGetNumRunsProc textGetNumRuns;
-    qbapi::PDETextRunGetMatrixProc textRunGetMatrix;
-    qbapi::PDETextRunSetMatrixProc textRunSetMatrix;
-    qbapi::PDETextRunGetBBoxProc textRunGetBBox;
-    qbapi::PDETextRunGetTextProc textRunGetText;
-    qbapi::PDETextRunGetFontProc textRunGetFont;
-};
-
-// Each entry traps qpdf trouble and raises host errors, as every table entry does.
-const TextProcs& TextProcsInstance();
+// Fill the text entries of the tables by name; each traps qpdf trouble and raises host errors,
+// as every table entry does.
+void SetTextReadEntries(qbapi::PDFEditReadTable& table);
+void SetTextWriteEntries(qbapi::PDFEditWriteTable& table);
 
 } // namespace qbhost::edit

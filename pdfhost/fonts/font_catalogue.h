@@ -2,8 +2,8 @@
 // the fonts keep open.
 #pragma once
 
-#include "fonts/font_handles.h"
 #include "fonts/system_fonts.h"
+#include "handles/c_handles.h"
 
 #include <memory>
 #include <vector>
@@ -12,7 +12,7 @@ namespace qbhost {
 
 struct FontCatalogue {
     std::mutex freetypeMutex; // FreeType library calls are not thread-safe
-    FtLibraryPtr freetype;
+    ScopedFtLibrary freetype;
     std::vector<std::unique_ptr<qbapi::PDSysFontRec>> fonts;
     std::vector<qbapi::PDSysFont> handles;
 };

@@ -70,17 +70,26 @@ ASInt32 fontSumWidths(PDEFont font, const char* text, ASInt32 length) {
     return static_cast<ASInt32>(std::min<int64_t>(sum, INT32_MAX));
 }
 
+PDSysFontTable pdSysFontTable() {
+    PDSysFontTable t{};
+    t.size = sizeof(PDSysFontTable);
+    t.enumSysFonts = Guarded<&enumSysFonts>::call;
+    t.sysFontGetAttrs = Guarded<&sysFontGetAttrs>::call;
+    t.sysFontFindAlias = Guarded<&sysFontFindAlias>::call;
+    t.fontCreate = Guarded<&fontCreate>::call;
+    t.fontCreateFromSysFont = Guarded<&fontCreateFromSysFont>::call;
+    t.fontGetAttrs = Guarded<&fontGetAttrs>::call;
+    t.fontGetWidths = Guarded<&fontGetWidths>::call;
+    t.fontSumWidths = Guarded<&fontSumWidths>::call;
+    t.fontAcquire = Guarded<&AcquireFont>::call;
+    t.fontRelease = Guarded<&ReleaseFont>::call;
+    return t;
+}
+
 } // namespace
 
 void RegisterPDSysFontTable() {
-    static const PDSysFontTable table = {
-        sizeof(PDSysFontTable),           &Guarded<&enumSysFonts>::call,
-        &Guarded<&sysFontGetAttrs>::call, &Guarded<&sysFontFindAlias>::call,
-        &Guarded<&fontCreate>::call,      &Guarded<&fontCreateFromSysFont>::call,
-        &Guarded<&fontGetAttrs>::call,    &Guarded<&fontGetWidths>::call,
-        &Guarded<&fontSumWidths>::call,   &Guarded<&AcquireFont>::call,
-        &Guarded<&ReleaseFont>::call,
-    };
+    static const PDSysFontTable table = pdSysFontTable();
     RegisterTable(PDSysFontTable::kName, PDSysFontTable::kVersion, &table);
 }
 

@@ -14,7 +14,7 @@ using qbapi::PDSysFont;
 using qbapi::PDSysFontRec;
 
 // Opens font's face for reading its metrics; the catalogue's FreeType mutex must be held.
-FtFacePtr openFace(PDSysFont font) {
+ScopedFtFace openFace(PDSysFont font) {
     FontCatalogue& catalogue = Catalogue();
     if (!catalogue.freetype) {
         FT_Library lib = nullptr;
@@ -26,7 +26,7 @@ FtFacePtr openFace(PDSysFont font) {
     if (FT_New_Face(catalogue.freetype.get(), font->file.c_str(), font->faceIndex, &face) != 0)
         return nullptr;
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    return FtFacePtr(face);
+    return ScopedFtFace(face);
 }
 
 int32_t scaled(FT_Face face, FT_Long units) {
@@ -71,7 +71,7 @@ void readMetrics(FT_Face face, PDSysFontRec::Metrics& m) {
 const PDSysFontRec::Metrics& SystemFontMetrics(PDSysFont font) {
     std::call_once(font->metricsOnce, [font] {
         std::lock_guard<std::mutex> lock(Catalogue().freetypeMutex);
-        if (FtFacePtr face = openFace(font))
+        if (ScopedFtFace face = openFace(font))
             readMetrics(face.get(), font->metrics);
         font->metrics.flags |= font->latin && !font->japanese ? 32 : 4;
     });

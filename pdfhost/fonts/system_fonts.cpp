@@ -76,12 +76,13 @@ std::unique_ptr<PDSysFontRec> fontFromPattern(FcPattern* p) {
 }
 
 FontCatalogue& buildCatalogue(FontCatalogue& catalogue) {
-    FcPatternPtr query(FcPatternCreate());
+    ScopedFcPattern query(FcPatternCreate());
     FcPatternAddBool(query.get(), FC_SCALABLE, FcTrue);
-    FcObjectSetPtr objects(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_FAMILYLANG,
-                                            FC_POSTSCRIPT_NAME, FC_FONTFORMAT, FC_LANG, FC_CHARSET,
-                                            FC_VARIABLE, FC_COLOR, nullptr));
-    FcFontSetPtr set(query && objects ? FcFontList(nullptr, query.get(), objects.get()) : nullptr);
+    ScopedFcObjectSet objects(FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_FAMILYLANG,
+                                               FC_POSTSCRIPT_NAME, FC_FONTFORMAT, FC_LANG,
+                                               FC_CHARSET, FC_VARIABLE, FC_COLOR, nullptr));
+    ScopedFcFontSet set(query && objects ? FcFontList(nullptr, query.get(), objects.get())
+                                         : nullptr);
     std::vector<std::unique_ptr<PDSysFontRec>> found;
     for (int i = 0; set && i < set->nfont; ++i)
         if (auto font = fontFromPattern(set->fonts[i]))
@@ -146,7 +147,7 @@ std::string SystemFontEncoding(PDSysFont font) {
 PDSysFont FindAliasFont(const std::string& familyName) {
     if (familyName.empty())
         return nullptr;
-    FcPatternPtr pattern(FcPatternCreate());
+    ScopedFcPattern pattern(FcPatternCreate());
     if (!pattern)
         return nullptr;
     FcPatternAddString(pattern.get(), FC_FAMILY,
@@ -155,7 +156,7 @@ PDSysFont FindAliasFont(const std::string& familyName) {
     FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
     FcDefaultSubstitute(pattern.get());
     FcResult result = FcResultNoMatch;
-    FcPatternPtr match(FcFontMatch(nullptr, pattern.get(), &result));
+    ScopedFcPattern match(FcFontMatch(nullptr, pattern.get(), &result));
     if (!match)
         return nullptr;
     // Accept the match only when it is one of the families the configuration bound to the

@@ -3,15 +3,13 @@
 #include "images/encoders.h"
 
 #include "core/error_text.h"
+#include "handles/c_handles.h"
 #include "platform/sinks.h"
-
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
 #include <vector>
 
@@ -89,22 +87,14 @@ int dropWarning(TIFF*, void*, const char*, const char*, va_list) {
     Raise(qbapi::err::kGeneral);
 }
 
-struct TiffCloser {
-    void operator()(TIFF* t) const { TIFFClose(t); }
-};
-struct OptionsFree {
-    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
-};
-using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
-
-TiffPtr openMemoryTiff(MemoryFile& file) {
-    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+ScopedTiff openMemoryTiff(MemoryFile& file) {
+    ScopedTiffOpenOptions options(TIFFOpenOptionsAlloc());
     if (!options)
         Raise(qbapi::err::kNoMemory);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &keepError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &dropWarning, &file);
-    TiffPtr tif(TIFFClientOpenExt("g4", "w", &file, memRead, memWrite, memSeek, memClose, memSize,
-                                  noMap, noUnmap, options.get()));
+    ScopedTiff tif(TIFFClientOpenExt("g4", "w", &file, memRead, memWrite, memSeek, memClose,
+                                     memSize, noMap, noUnmap, options.get()));
     if (!tif)
         fail(file);
     return tif;
@@ -142,7 +132,7 @@ std::string stripBytes(TIFF* tif, const MemoryFile& file) {
 std::string EncodeCcittG4(PixelRows& rows, std::uint32_t width, bool blackIs1) {
     MemoryFile file;
     file.bytes.reserve(rows.rowBytes() * rows.rowCount() / 8 + 4096);
-    TiffPtr tif = openMemoryTiff(file);
+    ScopedTiff tif = openMemoryTiff(file);
     setFields(tif.get(), file, width, rows.rowCount());
     // The fax coder takes 1 bits as black.
     std::vector<std::uint8_t> row(rows.rowBytes());

@@ -4,14 +4,11 @@
 #include "images/encoders.h"
 
 #include "core/error_text.h"
+#include "handles/c_handles.h"
 #include "platform/sinks.h"
 
 #include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace qbhost::images {
 namespace {
@@ -22,22 +19,21 @@ struct ErrorManager {
     char message[JMSG_LENGTH_MAX];
 };
 
-// The compressor and its memory destination; the owner frees both on every path.
+// The compressor and its memory destination; the owners free both on every path.
 struct Compressor {
     jpeg_compress_struct cinfo{};
     ErrorManager err{};
     unsigned char* out = nullptr;
     unsigned long outSize = 0;
-    bool created = false;
+    // libjpeg moves the buffer while it writes, so it is taken over only at the end; the
+    // compressor is destroyed before it is freed.
+    ScopedMallocBytes outOwner;
+    ScopedJpegCompress created;
 
     Compressor() = default;
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
-    ~Compressor() {
-        if (created)
-            jpeg_destroy_compress(&cinfo);
-        std::free(out);
-    }
+    ~Compressor() { outOwner.reset(out); }
 };
 
 extern "C" void onErrorExit(j_common_ptr cinfo) {
@@ -54,7 +50,7 @@ bool start(Compressor& c, const DctSettings& s) {
     if (setjmp(c.err.jump))
         return false;
     jpeg_create_compress(&c.cinfo);
-    c.created = true;
+    c.created.reset(&c.cinfo);
     jpeg_mem_dest(&c.cinfo, &c.out, &c.outSize);
     c.cinfo.image_width = s.width;
     c.cinfo.image_height = s.height;

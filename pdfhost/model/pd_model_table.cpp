@@ -71,46 +71,49 @@ constexpr auto kDocSetModified =
 constexpr auto kDocGetCosDoc = +[](PDDoc doc) { return &OpenState(doc).cosDoc; };
 constexpr auto kPageGetCosObj = +[](PDPage page) { return PageState(page).wrap(page->page); };
 
-const PDModelTable kTable = {
-    &Guarded<&docOpen>::call,
-    &Guarded<&CreateDocument>::call,
-    &Guarded<&CloseDocument>::call,
-    &Guarded<&docSave>::call,
-    &Guarded<&docSaveWithParams>::call,
-    &Guarded<&PageCount>::call,
-    &Guarded<&AcquirePage>::call,
-    &Guarded<&ReleasePage>::call,
-    &Guarded<kPageGetDoc>::call,
-    &Guarded<&PageNumber>::call,
-    &Guarded<&CreatePage>::call,
-    &Guarded<&InsertPages>::call,
-    &Guarded<&DeletePages>::call,
-    &Guarded<&MovePage>::call,
-    &Guarded<&GetRotate>::call,
-    &Guarded<&SetRotate>::call,
-    &Guarded<&GetCropBox>::call,
-    &Guarded<&SetCropBox>::call,
-    &Guarded<&GetMediaBox>::call,
-    &Guarded<&SetMediaBox>::call,
-    &Guarded<&NotifyContentsDidChange>::call,
-    &Guarded<&GetInfo>::call,
-    &Guarded<&SetInfo>::call,
-    &Guarded<kXlateToPDFText>::call,
-    &Guarded<kXlateToHost>::call,
-    &Guarded<&docGetSecurityData>::call,
-    &Guarded<&docAuthorize>::call,
-    &Guarded<kDocGetPermissions>::call,
-    &Guarded<&docGetVersion>::call,
-    &Guarded<kDocIsModified>::call,
-    &Guarded<kDocSetModified>::call,
-    &Guarded<kDocGetCosDoc>::call,
-    &Guarded<kPageGetCosObj>::call,
-};
+PDModelTable pdModelTable() {
+    PDModelTable t{};
+    t.docOpen = Guarded<&docOpen>::call;
+    t.docCreate = Guarded<&CreateDocument>::call;
+    t.docClose = Guarded<&CloseDocument>::call;
+    t.docSave = Guarded<&docSave>::call;
+    t.docSaveWithParams = Guarded<&docSaveWithParams>::call;
+    t.docGetNumPages = Guarded<&PageCount>::call;
+    t.docAcquirePage = Guarded<&AcquirePage>::call;
+    t.pageRelease = Guarded<&ReleasePage>::call;
+    t.pageGetDoc = Guarded<kPageGetDoc>::call;
+    t.pageGetNumber = Guarded<&PageNumber>::call;
+    t.docCreatePage = Guarded<&CreatePage>::call;
+    t.docInsertPages = Guarded<&InsertPages>::call;
+    t.docDeletePages = Guarded<&DeletePages>::call;
+    t.docMovePage = Guarded<&MovePage>::call;
+    t.pageGetRotate = Guarded<&GetRotate>::call;
+    t.pageSetRotate = Guarded<&SetRotate>::call;
+    t.pageGetCropBox = Guarded<&GetCropBox>::call;
+    t.pageSetCropBox = Guarded<&SetCropBox>::call;
+    t.pageGetMediaBox = Guarded<&GetMediaBox>::call;
+    t.pageSetMediaBox = Guarded<&SetMediaBox>::call;
+    t.pageNotifyContentsDidChange = Guarded<&NotifyContentsDidChange>::call;
+    t.docGetInfo = Guarded<&GetInfo>::call;
+    t.docSetInfo = Guarded<&SetInfo>::call;
+    t.xlateToPDFText = Guarded<kXlateToPDFText>::call;
+    t.xlateToHost = Guarded<kXlateToHost>::call;
+    t.docGetSecurityData = Guarded<&docGetSecurityData>::call;
+    t.docAuthorize = Guarded<&docAuthorize>::call;
+    t.docGetPermissions = Guarded<kDocGetPermissions>::call;
+    t.docGetVersion = Guarded<&docGetVersion>::call;
+    t.docIsModified = Guarded<kDocIsModified>::call;
+    t.docSetModified = Guarded<kDocSetModified>::call;
+    t.docGetCosDoc = Guarded<kDocGetCosDoc>::call;
+    t.pageGetCosObj = Guarded<kPageGetCosObj>::call;
+    return t;
+}
 
 } // namespace
 
 void RegisterPDModelTable() {
-    RegisterTable(kTable.kName, kTable.kVersion, &kTable);
+    static const PDModelTable table = pdModelTable();
+    RegisterTable(PDModelTable::kName, PDModelTable::kVersion, &table);
 }
 
 } // namespace qbhost

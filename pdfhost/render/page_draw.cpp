@@ -3,6 +3,7 @@
 #include "render/page_draw.h"
 
 #include "core/translate.h"
+#include "handles/c_handles.h"
 #include "model/pages.h"
 #include "render/mupdf_draw.h"
 #include "render/pdf_bytes.h"
@@ -11,20 +12,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace qbhost {
 namespace {
 
 using namespace qbapi;
 
-struct MupdfDeleter {
-    void operator()(QbMupdf* mupdf) const { qb_mupdf_drop(mupdf); }
-};
-
 // One MuPDF context per thread, kept so that its store (fonts, glyphs) serves later pages.
 QbMupdf& ThreadMupdf() {
-    thread_local std::unique_ptr<QbMupdf, MupdfDeleter> mupdf;
+    thread_local ScopedMupdf mupdf;
     if (!mupdf)
         mupdf.reset(qb_mupdf_new());
     if (!mupdf)

@@ -28,16 +28,23 @@ void drawContentsToWindow(PDPage page, QbWindow* window, QbDeviceContext* dc, AS
     DrawPageContents(page, surface.view(), *matrix, updateRect);
 }
 
+// Version 6 is version 5's table followed by page drawing.
+PDModelDrawTable pdModelDrawTable(const PDModelTable& v5) {
+    PDModelDrawTable t{};
+    t.v5 = v5;
+    t.pageDrawContentsToWindow = Guarded<&drawContentsToWindow>::call;
+    return t;
+}
+
 } // namespace
 
 void RegisterPageDrawing() {
-    static PDModelDrawTable table;
     auto* v5 =
         static_cast<const PDModelTable*>(LookupTable(PDModelTable::kName, PDModelTable::kVersion));
     if (!v5)
         return;
-    table.v5 = *v5;
-    table.pageDrawContentsToWindow = &Guarded<&drawContentsToWindow>::call;
+    static PDModelDrawTable table;
+    table = pdModelDrawTable(*v5);
     RegisterTable(PDModelDrawTable::kName, PDModelDrawTable::kVersion, &table);
 }
 

@@ -64,25 +64,27 @@ void streamClose(ASStm stream) {
     delete stream;
 }
 
-const AcroSupportTable kTable = {
-    [](ErrorCode code, char* buffer, ASInt32 size) {
+AcroSupportTable acroSupportTable() {
+    AcroSupportTable t{};
+    t.getErrorString = [](ErrorCode code, char* buffer, ASInt32 size) {
         return ErrorTextToBuffer(code, buffer, size > 0 ? static_cast<std::size_t>(size) : 0);
-    },
-    [] { return DefaultFileSys(); },
-    &pathFromPlatformPath,
-    &pathDisplayString,
-    &pathRelease,
-    &memoryReadStreamOpen,
-    &streamRead,
-    &streamClose,
-    &FixedMul,
-    &FixedDiv,
-    &FixedMatrixConcat,
-    &FixedMatrixTransform,
-    &FixedMatrixTransformRect,
-    &FloatToFixed,
-    &FixedToFloat,
-};
+    };
+    t.getDefaultFileSys = [] { return DefaultFileSys(); };
+    t.pathFromPlatformPath = &pathFromPlatformPath;
+    t.pathDisplayString = &pathDisplayString;
+    t.pathRelease = &pathRelease;
+    t.memoryReadStreamOpen = &memoryReadStreamOpen;
+    t.streamRead = &streamRead;
+    t.streamClose = &streamClose;
+    t.fixedMul = &FixedMul;
+    t.fixedDiv = &FixedDiv;
+    t.fixedMatrixConcat = &FixedMatrixConcat;
+    t.fixedMatrixTransform = &FixedMatrixTransform;
+    t.fixedMatrixTransformRect = &FixedMatrixTransformRect;
+    t.floatToFixed = &FloatToFixed;
+    t.fixedToFloat = &FixedToFloat;
+    return t;
+}
 
 } // namespace
 
@@ -97,7 +99,8 @@ const std::string& PathText(ASFileSys fileSys, ASPathName path) {
 }
 
 void RegisterAcroSupportTable() {
-    RegisterTable(kTable.kName, kTable.kVersion, &kTable);
+    static const AcroSupportTable table = acroSupportTable();
+    RegisterTable(AcroSupportTable::kName, AcroSupportTable::kVersion, &table);
 }
 
 } // namespace qbhost

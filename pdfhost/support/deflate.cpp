@@ -1,8 +1,7 @@
 #include "support/deflate.h"
 
 #include "core/error_text.h"
-
-#include <zlib.h>
+#include "handles/c_handles.h"
 
 #include <algorithm>
 
@@ -10,6 +9,7 @@ namespace qbhost {
 
 struct Deflater::State {
     z_stream z{};
+    ScopedDeflateStream started; // set once deflateInit2 has succeeded
 };
 
 namespace {
@@ -31,11 +31,10 @@ Deflater::Deflater(std::size_t expectedSize) : state_(std::make_unique<State>())
     if (deflateInit2(&state_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, memLevel,
                      Z_DEFAULT_STRATEGY) != Z_OK)
         Raise(qbapi::err::kNoMemory);
+    state_->started.reset(&state_->z);
 }
 
-Deflater::~Deflater() {
-    deflateEnd(&state_->z);
-}
+Deflater::~Deflater() = default;
 
 void Deflater::add(const std::uint8_t* data, std::size_t size) {
     constexpr std::size_t kPiece = std::size_t{1} << 30; // zlib counts input in 32 bits

@@ -171,42 +171,45 @@ constexpr auto kButtonExecute = +[](AVToolButton) {};
 constexpr auto kButtonIsEnabled = +[](AVToolButton button) -> ASBool { return button != nullptr; };
 constexpr auto kButtonIsMarked = +[](AVToolButton) -> ASBool { return false; };
 
-const AcroViewTable kTable = {
-    &Guarded<&alert>::call,
-    &Guarded<kAlertNote>::call,
-    &Guarded<kAppIsModal>::call,
-    &Guarded<kAppGetMenubar>::call,
-    &Guarded<&acquireMenu>::call,
-    &Guarded<&acquireItem>::call,
-    &Guarded<&menuNew>::call,
-    &Guarded<kMenuRelease>::call,
-    &Guarded<kMenuGetNumItems>::call,
-    &Guarded<&addItem>::call,
-    &Guarded<&itemNew>::call,
-    &Guarded<kMenuItemRelease>::call,
-    &Guarded<&removeItem>::call,
-    &Guarded<kSetExecuteProc>::call,
-    &Guarded<kSetEnabledProc>::call,
-    &Guarded<kSetMarkedProc>::call,
-    &Guarded<&execute>::call,
-    &Guarded<&isEnabled>::call,
-    &Guarded<kIsMarked>::call,
-    &Guarded<kAppGetToolBar>::call,
-    &Guarded<kGetButtonByName>::call,
-    &Guarded<kUpdateButtonStates>::call,
-    &Guarded<kButtonRemove>::call,
-    &Guarded<kButtonDestroy>::call,
-    &Guarded<kButtonExecute>::call,
-    &Guarded<kButtonIsEnabled>::call,
-    &Guarded<kButtonIsMarked>::call,
-    &Guarded<&registerNotification>::call,
-    &Guarded<&unregisterNotification>::call,
-};
+AcroViewTable acroViewTable() {
+    AcroViewTable t{};
+    t.alert = Guarded<&alert>::call;
+    t.alertNote = Guarded<kAlertNote>::call;
+    t.appIsModal = Guarded<kAppIsModal>::call;
+    t.appGetMenubar = Guarded<kAppGetMenubar>::call;
+    t.menubarAcquireMenuByName = Guarded<&acquireMenu>::call;
+    t.menubarAcquireMenuItemByName = Guarded<&acquireItem>::call;
+    t.menuNew = Guarded<&menuNew>::call;
+    t.menuRelease = Guarded<kMenuRelease>::call;
+    t.menuGetNumItems = Guarded<kMenuGetNumItems>::call;
+    t.menuAddMenuItem = Guarded<&addItem>::call;
+    t.menuItemNew = Guarded<&itemNew>::call;
+    t.menuItemRelease = Guarded<kMenuItemRelease>::call;
+    t.menuItemRemove = Guarded<&removeItem>::call;
+    t.menuItemSetExecuteProc = Guarded<kSetExecuteProc>::call;
+    t.menuItemSetComputeEnabledProc = Guarded<kSetEnabledProc>::call;
+    t.menuItemSetComputeMarkedProc = Guarded<kSetMarkedProc>::call;
+    t.menuItemExecute = Guarded<&execute>::call;
+    t.menuItemIsEnabled = Guarded<&isEnabled>::call;
+    t.menuItemIsMarked = Guarded<kIsMarked>::call;
+    t.appGetToolBar = Guarded<kAppGetToolBar>::call;
+    t.toolBarGetButtonByName = Guarded<kGetButtonByName>::call;
+    t.toolBarUpdateButtonStates = Guarded<kUpdateButtonStates>::call;
+    t.toolButtonRemove = Guarded<kButtonRemove>::call;
+    t.toolButtonDestroy = Guarded<kButtonDestroy>::call;
+    t.toolButtonExecute = Guarded<kButtonExecute>::call;
+    t.toolButtonIsEnabled = Guarded<kButtonIsEnabled>::call;
+    t.toolButtonIsMarked = Guarded<kButtonIsMarked>::call;
+    t.registerNotification = Guarded<&registerNotification>::call;
+    t.unregisterNotification = Guarded<&unregisterNotification>::call;
+    return t;
+}
 
 } // namespace
 
 void RegisterAcroViewTable() {
-    RegisterTable(kTable.kName, kTable.kVersion, &kTable);
+    static const AcroViewTable table = acroViewTable();
+    RegisterTable(AcroViewTable::kName, AcroViewTable::kVersion, &table);
 }
 
 } // namespace qbhost

@@ -2,7 +2,6 @@
 #include "edit_fixtures.h"
 
 #include "core/atoms.h"
-#include "edit/text_procs.h"
 #include "platform/code_page.h"
 #include "platform/string_resources.h"
 
@@ -16,8 +15,32 @@ namespace {
 using namespace qbapi;
 using namespace qbtest;
 
-const qbhost::edit::TextProcs& Text() {
-    return qbhost::edit::TextProcsInstance();
+template <class Table> const Table& Registered() {
+    return *static_cast<const Table*>(
+        HostTables().core.getTable(Atom(Table::kName), Table::kVersion));
+}
+
+// The text entries of the element tables, as a plug-in finds them.
+struct TextEntries {
+    PDETextCreateProc textCreate;
+    PDETextAddProc textAdd;
+    PDETextGetNumRunsProc textGetNumRuns;
+    PDETextRunGetMatrixProc textRunGetMatrix;
+    PDETextRunSetMatrixProc textRunSetMatrix;
+    PDETextRunGetBBoxProc textRunGetBBox;
+    PDETextRunGetTextProc textRunGetText;
+    PDETextRunGetFontProc textRunGetFont;
+};
+
+const TextEntries& Text() {
+    static const TextEntries entries = [] {
+        const auto& read = Registered<PDFEditReadTable>();
+        const auto& write = Registered<PDFEditWriteTable>();
+        return TextEntries{write.textCreate,      write.textAdd,          read.textGetNumRuns,
+                           read.textRunGetMatrix, write.textRunSetMatrix, read.textRunGetBBox,
+                           read.textRunGetText,   read.textRunGetFont};
+    }();
+    return entries;
 }
 
 const PDSysFontTable& Fonts() {

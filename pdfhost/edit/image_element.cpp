@@ -1,4 +1,4 @@
-#include "images/image_element.h"
+#include "edit/image_element.h"
 
 #include "core/atoms.h"
 #include "edit/content_write.h"
@@ -10,13 +10,16 @@
 #include <cstring>
 #include <memory>
 
-namespace qbhost::images {
+namespace qbhost::edit {
+
+using namespace images;
+
 namespace {
 
 using namespace qbapi;
 
 QPDFObjectHandle colourSpaceObject(PDEColorSpace space) {
-    const edit::ColorSpace& cs = edit::As<edit::ColorSpace>(space);
+    const ColorSpace& cs = As<ColorSpace>(space);
     if (cs.family == "Indexed")
         return cs.indexed;
     return QPDFObjectHandle::newName("/" + cs.family);
@@ -108,14 +111,14 @@ std::shared_ptr<Buffer> readAll(ASStm stream, const unsigned char* data, std::ui
 
 } // namespace
 
-void NewImage::write(std::string& out, edit::ResourceNamer& names) const {
+void NewImage::write(std::string& out, ResourceNamer& names) const {
     out += "q\n";
     for (ASFixed v : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v}) {
-        edit::AppendFixed(out, v);
+        AppendFixed(out, v);
         out += ' ';
     }
     out += "cm\n";
-    edit::AppendName(out, names.nameFor("/XObject", xobject));
+    AppendName(out, names.nameFor("/XObject", xobject));
     out += " Do\nQ\n";
 }
 
@@ -147,7 +150,7 @@ PDEImage CreateImageElement(CosDoc doc, const PDEImageAttrs* attrs, ASUns32 attr
             MakeImageXObject(qpdf, attributes, space, filter, readerOf(dataStm, data, size));
     }
     doc->state->modified = true;
-    return edit::GiveHandle(element);
+    return GiveHandle(element);
 }
 
-} // namespace qbhost::images
+} // namespace qbhost::edit

@@ -5,15 +5,15 @@
 #include "pdfhost/api/pde_image.h"
 #include "pdfhost/api/pdf_edit.h"
 
-namespace qbhost::images {
+namespace qbhost::edit {
 
-class NewImage : public edit::Element {
+class NewImage : public Element {
 public:
     NewImage() : Element(qbapi::PDEType::Image) {}
     QPDFObjectHandle xobject;
     qbapi::ASFixedMatrix matrix{};
     // q matrix cm /Name Do Q, with the XObject named in the page's resources.
-    void write(std::string& out, edit::ResourceNamer& names) const override;
+    void write(std::string& out, ResourceNamer& names) const override;
 };
 
 // The body of the table entry imageCreate (see pde_image.h); raises HostError.
@@ -24,4 +24,4 @@ qbapi::PDEImage CreateImageElement(qbapi::CosDoc doc, const qbapi::PDEImageAttrs
                                    const qbapi::PDEFilterArray* filters, qbapi::ASStm dataStm,
                                    const unsigned char* data, qbapi::ASInt32 encodedLength);
 
-} // namespace qbhost::images
+} // namespace qbhost::edit

@@ -1,17 +1,9 @@
-// Offers every named table the host implements.
+// Offers every named table the host implements: the one place that knows every part of the
+// engine, above them all.
 #include "core/tables.h"
 #include "pdfhost/api/plugin_api.h"
 
 namespace qbhost {
-
-void RegisterAcroSupportTable();
-void RegisterCosTable();
-void RegisterPDModelTable();
-void RegisterAcroViewTable();
-void RegisterPDFEditTables();
-void RegisterPDSysFontTable();
-void RegisterPageDrawing();
-
 namespace {
 
 // Tables whose operations arrive with later parts of the host: offered, so that plug-ins
