@@ -16,8 +16,9 @@ qbapi::ErrorCode CodeForException(const std::exception& e) {
         case qpdf_e_unsupported:
             return err::kUnsupportedSecurity;
         case qpdf_e_damaged_pdf:
-        case qpdf_e_pages:
             return err::kNotPdf;
+        case qpdf_e_pages:
+            return err::kBadPageTree;
         case qpdf_e_system:
             return err::kFileReadFailed;
         default:

@@ -2,6 +2,7 @@
 // handed to qpdf, which repairs damaged cross-reference tables when asked to.
 #include "core/translate.h"
 #include "model/document.h"
+#include "model/page_tree.h"
 #include "model/security.h"
 
 #include "platform/file_io.h"
@@ -63,7 +64,15 @@ PDDoc OpenDocument(const std::string& path, bool repair) {
         }
         try {
             // Reading the page tree now makes a damaged tree fail at open, not later.
-            AllPages(*state);
+            ReadPageTree(*state, repair);
+        } catch (const HostError&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            Raise(err::kBadPageTree);
+        }
+        try {
             ReadSecurity(*state);
         } catch (const HostError&) {
             throw;

@@ -47,6 +47,8 @@ constexpr ErrorCode kGeneral = make(ErrorSystem::General, 1);
 constexpr ErrorCode kNoMemory = make(ErrorSystem::General, 2);
 constexpr ErrorCode kBadParameter = make(ErrorSystem::General, 3);
 constexpr ErrorCode kNotImplemented = make(ErrorSystem::General, 4);
+// The host is ending (SIGTERM, SIGINT) and starts no more work.
+constexpr ErrorCode kCancelled = make(ErrorSystem::General, 5);
 constexpr ErrorCode kFileNotFound = make(ErrorSystem::File, 10);
 constexpr ErrorCode kFileOpenFailed = make(ErrorSystem::File, 11);
 constexpr ErrorCode kFileReadFailed = make(ErrorSystem::File, 12);
@@ -59,6 +61,7 @@ constexpr ErrorCode kCosBadIndex = make(ErrorSystem::Cos, 21);
 constexpr ErrorCode kNotPdf = make(ErrorSystem::PDDoc, 30);
 constexpr ErrorCode kUnsupportedSecurity = make(ErrorSystem::PDDoc, 31);
 constexpr ErrorCode kDocClosed = make(ErrorSystem::PDDoc, 32);
+constexpr ErrorCode kBadPageTree = make(ErrorSystem::PDDoc, 33);
 constexpr ErrorCode kNeedPassword = make(ErrorSystem::PDDoc, 39);
 constexpr ErrorCode kPageOutOfRange = make(ErrorSystem::PDPage, 40);
 constexpr ErrorCode kBadPageRange = make(ErrorSystem::PDPage, 41);
