@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/error_text.h"
+#include "core/host_stop.h"
 
 #include <exception>
 #include <new>
@@ -39,3 +40,17 @@ template <class R, class... A, R (*F)(A...)> struct Guarded<F> {
 
 } // namespace qbhost
 
+namespace qbhost {
+
+// Cancellable<f>::call: as Guarded, but refused with kCancelled once the host is ending. For the
+// entries that begin the work a long command repeats, so that the command stops soon.
+template <auto F> struct Cancellable;
+template <class R, class... A, R (*F)(A...)> struct Cancellable<F> {
+    static R call(A... args) {
+        if (HostStopRequested())
+            Raise(qbapi::err::kCancelled);
+        return Guarded<F>::call(args...);
+    }
+};
+
+} // namespace qbhost

@@ -261,16 +261,16 @@ PDFEditWriteTable writeTable() {
     t.extGStateSetOpacityFill = Guarded<extGStateSetOpacityFill>::call;
     t.extGStateSetOpacityStroke = Guarded<extGStateSetOpacityStroke>::call;
     t.extGStateGetCosObj = Guarded<extGStateGetCosObj>::call;
-    t.imageCreate = Guarded<CreateImageElement>::call;
+    t.imageCreate = Cancellable<CreateImageElement>::call;
     SetTextWriteEntries(t);
     return t;
 }
 
 PagePDEContentTable pageContentTable() {
     PagePDEContentTable t{};
-    t.acquirePageContent = Guarded<acquirePageContent>::call;
+    t.acquirePageContent = Cancellable<acquirePageContent>::call;
     t.releasePageContent = Guarded<releasePageContent>::call;
-    t.setPageContent = Guarded<setPageContent>::call;
+    t.setPageContent = Cancellable<setPageContent>::call;
     return t;
 }
 

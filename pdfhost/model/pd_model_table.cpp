@@ -73,18 +73,18 @@ constexpr auto kPageGetCosObj = +[](PDPage page) { return PageState(page).wrap(p
 
 PDModelTable pdModelTable() {
     PDModelTable t{};
-    t.docOpen = Guarded<&docOpen>::call;
-    t.docCreate = Guarded<&CreateDocument>::call;
+    t.docOpen = Cancellable<&docOpen>::call;
+    t.docCreate = Cancellable<&CreateDocument>::call;
     t.docClose = Guarded<&CloseDocument>::call;
-    t.docSave = Guarded<&docSave>::call;
-    t.docSaveWithParams = Guarded<&docSaveWithParams>::call;
+    t.docSave = Cancellable<&docSave>::call;
+    t.docSaveWithParams = Cancellable<&docSaveWithParams>::call;
     t.docGetNumPages = Guarded<&PageCount>::call;
-    t.docAcquirePage = Guarded<&AcquirePage>::call;
+    t.docAcquirePage = Cancellable<&AcquirePage>::call;
     t.pageRelease = Guarded<&ReleasePage>::call;
     t.pageGetDoc = Guarded<kPageGetDoc>::call;
     t.pageGetNumber = Guarded<&PageNumber>::call;
-    t.docCreatePage = Guarded<&CreatePage>::call;
-    t.docInsertPages = Guarded<&InsertPages>::call;
+    t.docCreatePage = Cancellable<&CreatePage>::call;
+    t.docInsertPages = Cancellable<&InsertPages>::call;
     t.docDeletePages = Guarded<&DeletePages>::call;
     t.docMovePage = Guarded<&MovePage>::call;
     t.pageGetRotate = Guarded<&GetRotate>::call;

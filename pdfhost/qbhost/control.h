@@ -1,7 +1,12 @@
 // The control verbs of a running host (qbhost ctl). Requests and replies travel as small files
 // in the runtime dir; the message that announces a request carries only the client's pid.
+//
+// A control window owned by a thread of its own takes every request first and answers the verbs
+// that touch no viewer state (ping, plugins), so that they are answered while a command keeps the
+// UI thread busy; it sends the client on to the main window for the others.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +18,14 @@ class PluginLoader;
 
 constexpr unsigned kMsgHostQuit = 0x0400 + 1;    // WM_USER + 1
 constexpr unsigned kMsgHostControl = 0x0400 + 2; // WM_USER + 2, wParam = client pid
+constexpr unsigned kMsgControlStop = 0x0400 + 3; // WM_USER + 3, to the control window
 constexpr const char* kHostWindowClass = "QbHostMainWindow";
+constexpr const char* kControlWindowClass = "QbHostControl";
 constexpr const char* kControlSubdir = "qbhost-ctl";
+
+// What the control window answers (beside 1, served, and 0, no readable request): the verb runs
+// on the UI thread, send the request to the main window.
+constexpr long kAskMainWindow = 2;
 
 struct ControlReply {
     bool ok = true;
@@ -25,11 +36,29 @@ struct ControlReply {
 // Carries out one verb on the UI thread.
 ControlReply RunControlVerb(const std::vector<std::string>& args, const PluginLoader& loader,
                             QbWindow* mainWindow);
+// True for the verbs that any thread may carry out: they read nothing that changes after start.
+bool RunsOffUiThread(const std::vector<std::string>& args);
 
-// Host side: reads <dir>/<pid>.req, runs it, writes <dir>/<pid>.resp. False when there is no
-// readable request.
-bool ServeControlRequest(unsigned long pid, const PluginLoader& loader, QbWindow* mainWindow,
-                         bool* quit);
+enum class ControlServed { Answered, ForUiThread, NoRequest };
+
+// Host side: reads <dir>/<pid>.req, runs it, writes <dir>/<pid>.resp. Off the UI thread, a verb
+// that needs it is left alone (ForUiThread).
+ControlServed ServeControlRequest(unsigned long pid, const PluginLoader& loader,
+                                  QbWindow* mainWindow, bool onUiThread, bool* quit);
+
+// The control window and its thread, from construction (after the plug-ins are loaded) until
+// destruction (before they are unloaded).
+class ControlServer {
+public:
+    ControlServer(const PluginLoader& loader, QbWindow* mainWindow);
+    ~ControlServer();
+    ControlServer(const ControlServer&) = delete;
+    ControlServer& operator=(const ControlServer&) = delete;
+
+private:
+    struct Thread;
+    std::unique_ptr<Thread> thread_;
+};
 
 // Client side: qbhost ctl [--runtime-dir D] VERB [ARGS]; returns the exit status.
 int RunControlClient(const std::vector<std::string>& args);

@@ -68,17 +68,21 @@ std::vector<std::string> splitNul(const std::string& text) {
 
 } // namespace
 
-bool ServeControlRequest(unsigned long pid, const PluginLoader& loader, QbWindow* mainWindow,
-                         bool* quit) {
+ControlServed ServeControlRequest(unsigned long pid, const PluginLoader& loader,
+                                  QbWindow* mainWindow, bool onUiThread, bool* quit) {
     qb::RuntimeDirResult dir = qb::EnsureRuntimeSubdir(kControlSubdir);
     std::string request;
     if (!dir.ok() || pid == 0 ||
         !readSmallFile(controlFile(dir.path, pid, ".req"), kMaxRequest, request))
-        return false;
-    ControlReply reply = RunControlVerb(splitNul(request), loader, mainWindow);
+        return ControlServed::NoRequest;
+    std::vector<std::string> args = splitNul(request);
+    if (!onUiThread && !RunsOffUiThread(args))
+        return ControlServed::ForUiThread;
+    ControlReply reply = RunControlVerb(args, loader, mainWindow);
     *quit = reply.quit;
-    return writeFile(controlFile(dir.path, pid, ".resp"),
-                     (reply.ok ? "ok\n" : "error\n") + reply.text);
+    bool written = writeFile(controlFile(dir.path, pid, ".resp"),
+                             (reply.ok ? "ok\n" : "error\n") + reply.text);
+    return written ? ControlServed::Answered : ControlServed::NoRequest;
 }
 
 int RunControlClient(const std::vector<std::string>& args) {
@@ -101,6 +105,7 @@ int RunControlClient(const std::vector<std::string>& args) {
         return 2;
     }
     HWND host = qb::FindWindow(kHostWindowClass, nullptr);
+    HWND control = qb::FindWindow(kControlWindowClass, nullptr);
     if (host == nullptr) {
         std::cerr << "qbhost ctl: no host is running\n";
         return 2;
@@ -116,8 +121,13 @@ int RunControlClient(const std::vector<std::string>& args) {
         std::cerr << "qbhost ctl: cannot write the request\n";
         return 2;
     }
-    qb::LRESULT handled = 0;
-    bool sent = qb::SendMessageChecked(host, kMsgHostControl, pid, 0, &handled);
+    // The control window first: it answers while a command keeps the main window busy.
+    qb::LRESULT handled = kAskMainWindow;
+    bool sent = true;
+    if (control != nullptr)
+        sent = qb::SendMessageChecked(control, kMsgHostControl, pid, 0, &handled);
+    if (sent && handled == kAskMainWindow)
+        sent = qb::SendMessageChecked(host, kMsgHostControl, pid, 0, &handled);
     std::string reply;
     bool got = sent && handled == 1 && readSmallFile(resp, kMaxReply, reply);
     ::unlink(req.c_str());

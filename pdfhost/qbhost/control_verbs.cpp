@@ -59,6 +59,10 @@ ControlReply window(const std::string& what, QbWindow* mainWindow) {
 
 } // namespace
 
+bool RunsOffUiThread(const std::vector<std::string>& args) {
+    return args.size() == 1 && (args[0] == "ping" || args[0] == "plugins");
+}
+
 ControlReply RunControlVerb(const std::vector<std::string>& args, const PluginLoader& loader,
                             QbWindow* mainWindow) {
     if (args.empty())

@@ -1,5 +1,6 @@
 // qbhost: the PDF host. Loads the plug-ins of its plug-in folder and runs the UI-thread
 // message loop until `qbhost ctl quit`, SIGTERM or SIGINT.
+#include "core/host_stop.h"
 #include "core/tables.h"
 #include "loader/plugin_loader.h"
 #include "qbhost/control.h"
@@ -31,7 +32,8 @@ qb::LRESULT hostWindowProc(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::L
         return 1;
     case kMsgHostControl: {
         bool quit = false;
-        bool served = gLoader && ServeControlRequest(wParam, *gLoader, hwnd, &quit);
+        bool served = gLoader && ServeControlRequest(wParam, *gLoader, hwnd, true, &quit) ==
+                                     ControlServed::Answered;
         if (quit)
             qb::PostMessage(hwnd, kMsgHostQuit, 0, 0);
         return served ? 1 : 0;
@@ -52,8 +54,9 @@ sigset_t watchedSignals() {
     return set;
 }
 
-// SIGTERM and SIGINT are taken by one thread, which asks the UI thread to quit. SIGUSR1 ends
-// that thread when the host leaves by itself.
+// SIGTERM and SIGINT are taken by one thread, which stops the work of a running command (its next
+// page, image or save is refused) and asks the UI thread to quit. SIGUSR1 ends that thread when
+// the host leaves by itself.
 class SignalWatcher {
 public:
     explicit SignalWatcher(HWND window) : set_(watchedSignals()) {
@@ -62,6 +65,7 @@ public:
             while (sigwait(&set_, &signal) == 0) {
                 if (signal == SIGUSR1)
                     return;
+                RequestHostStop();
                 qb::PostMessage(window, kMsgHostQuit, 0, 0);
             }
         });
@@ -145,9 +149,12 @@ int runHost(const std::vector<std::string>& args) {
         PluginLoader loader(window);
         gLoader = &loader;
         loader.loadFolder(plugins);
-        HostLog("ready");
-        status = qb::RunMessageLoop();
-        HostLog("shutting down");
+        {
+            ControlServer control(loader, window);
+            HostLog("ready");
+            status = qb::RunMessageLoop();
+            HostLog("shutting down");
+        }
         loader.unloadAll();
         gLoader = nullptr;
     }

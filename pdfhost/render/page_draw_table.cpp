@@ -32,7 +32,7 @@ void drawContentsToWindow(PDPage page, QbWindow* window, QbDeviceContext* dc, AS
 PDModelDrawTable pdModelDrawTable(const PDModelTable& v5) {
     PDModelDrawTable t{};
     t.v5 = v5;
-    t.pageDrawContentsToWindow = Guarded<&drawContentsToWindow>::call;
+    t.pageDrawContentsToWindow = Cancellable<&drawContentsToWindow>::call;
     return t;
 }
 

@@ -1,6 +1,8 @@
-// The host's function tables as plug-ins receive them: every entry filled.
+// The host's function tables as plug-ins receive them: every entry filled, and the entries that
+// begin long work refused once the host is asked to end.
 #include "fixtures.h"
 
+#include "core/host_stop.h"
 #include "core/tables.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,34 @@ TEST(HostTables, EveryEntryOfEveryTableIsFilled) {
     }
     auto* sysFonts = static_cast<const PDSysFontTable*>(Registered<PDSysFontTable>());
     EXPECT_EQ(sysFonts->size, sizeof(PDSysFontTable));
+}
+
+class HostStop : public ::testing::Test {
+protected:
+    void TearDown() override { qbhost::ClearHostStop(); }
+    TempDir dir;
+};
+
+// Work is refused, while reading, releasing and closing go on, so that a command unwinds.
+TEST_F(HostStop, NewWorkIsCancelledButReleasesStillRun) {
+    const Host& h = HostTables();
+    std::string path = dir.file("a.pdf");
+    MakePdf(path, Pages(2));
+    PDDoc doc = Open(path);
+    PDPage page = h.model.docAcquirePage(doc, 0);
+
+    qbhost::RequestHostStop();
+    ASFixedRect media{0, fixedFromInt(100), fixedFromInt(100), 0};
+    EXPECT_EQ(CodeOf([&] { h.model.docCreatePage(doc, 0, media); }), err::kCancelled);
+    EXPECT_EQ(CodeOf([&] { h.model.docAcquirePage(doc, 1); }), err::kCancelled);
+    EXPECT_EQ(CodeOf([&] { Save(doc, kSaveFull, dir.file("b.pdf").c_str()); }), err::kCancelled);
+    EXPECT_EQ(CodeOf([&] { Open(path); }), err::kCancelled);
+    EXPECT_EQ(h.model.docGetNumPages(doc), 2);
+    EXPECT_EQ(CodeOf([&] { h.model.pageRelease(page); }), kErrNone);
+
+    qbhost::ClearHostStop();
+    EXPECT_EQ(CodeOf([&] { h.model.pageRelease(h.model.docAcquirePage(doc, 1)); }), kErrNone);
+    EXPECT_EQ(CodeOf([&] { h.model.docClose(doc); }), kErrNone);
 }
 
 } // namespace
