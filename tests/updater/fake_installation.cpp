@@ -1,7 +1,7 @@
 #include "fake_installation.h"
 
-#include "form1.h"
 #include "messages.h"
+#include "update_procedure.h"
 
 #include "platform/shell.h"
 #include "platform/sinks.h"
@@ -119,20 +119,18 @@ std::set<std::string> FakeInstallation::RootEntries() const {
 
 RunResult FakeInstallation::Run() const {
     RunResult result;
-    qbupdate::TApplication application;
     qb::MessageBoxSink previousBox =
-        qb::SetMessageBoxSink([&result, &application](const qb::MessageBoxRequest& box) {
+        qb::SetMessageBoxSink([&result](const qb::MessageBoxRequest& box) {
             result.events.push_back("box:" + box.text);
             result.captionsMatchTitle =
-                result.captionsMatchTitle && box.caption == application.Title;
+                result.captionsMatchTitle && (result.title.empty() || box.caption == result.title);
+            result.title = box.caption;
         });
     qb::BeepSink previousBeep = qb::SetBeepSink([&result](unsigned) { ++result.beeps; });
     qbupdate::UpdateSettings settings{registry, package + "/", [&result](const std::string& path) {
                                           result.events.push_back("open:" + path);
                                       }};
-    qbupdate::TForm1 form(application, settings);
-    result.exitCode = application.Run(form);
-    result.title = application.Title;
+    result.exitCode = qbupdate::RunUpdate(settings);
     qb::SetMessageBoxSink(previousBox);
     qb::SetBeepSink(previousBeep);
     return result;

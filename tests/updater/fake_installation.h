@@ -36,10 +36,10 @@ struct Snapshot {
 
 struct RunResult {
     int exitCode = -1;
-    std::string title;
-    std::vector<std::string> events; // "box:<text>" (caption checked) and "open:<path>"
+    std::string title;               // caption of the message boxes
+    std::vector<std::string> events; // "box:<text>" and "open:<path>"
     int beeps = 0;
-    bool captionsMatchTitle = true;
+    bool captionsMatchTitle = true; // every box had the same caption
 };
 
 class FakeInstallation {

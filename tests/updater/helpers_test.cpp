@@ -1,9 +1,11 @@
-// The updater's helper routines: file versions, CopyIfNewer, the process check, StrToInt.
+// The updater's helper routines: file versions, CopyIfNewer, the process check, number parsing.
 #include "fake_installation.h"
 #include "process_helpers.h"
 
-#include "framework.h"
-#include "utils.h"
+#include "file_copy.h"
+#include "process_check.h"
+#include "update_error.h"
+#include "version_check.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -16,20 +18,20 @@ using qbtest::FakeInstallation;
 
 TEST(UpdaterHelpers, FileVersionNumberText) {
     FakeInstallation fake({1, 0, 1, 10});
-    EXPECT_EQ(qbupdate::GetFileVersionNumber(fake.install + "/QB.exe"), "1.0.1.10");
+    EXPECT_EQ(qbupdate::FileVersionText(fake.install + "/QB.exe"), "1.0.1.10");
     qbtest::WritePeImage(fake.install + "/QB.exe", {65535, 2, 3, 4}, true);
-    EXPECT_EQ(qbupdate::GetFileVersionNumber(fake.install + "/QB.exe"), "65535.2.3.4");
-    EXPECT_EQ(qbupdate::GetFileVersionNumber(fake.install + "/QB.chm"), "");
-    EXPECT_EQ(qbupdate::GetFileVersionNumber(fake.install + "/missing.exe"), "");
+    EXPECT_EQ(qbupdate::FileVersionText(fake.install + "/QB.exe"), "65535.2.3.4");
+    EXPECT_EQ(qbupdate::FileVersionText(fake.install + "/QB.chm"), "");
+    EXPECT_EQ(qbupdate::FileVersionText(fake.install + "/missing.exe"), "");
 }
 
-TEST(UpdaterHelpers, StrToIntAcceptsDecimalIntegersOnly) {
+TEST(UpdaterHelpers, DecimalToIntAcceptsDecimalIntegersOnly) {
     const std::pair<const char*, int> good[] = {
         {"1010", 1010}, {"-5", -5}, {"+7", 7}, {"2147483647", 2147483647}};
     for (const auto& c : good)
-        EXPECT_EQ(qbupdate::StrToInt(c.first), c.second) << c.first;
+        EXPECT_EQ(qbupdate::DecimalToInt(c.first), c.second) << c.first;
     for (const char* bad : {"", "1.0", "abc", "12a", "2147483648", "65535655356553565535", "-"})
-        EXPECT_THROW(qbupdate::StrToInt(bad), qbupdate::EConvertError) << bad;
+        EXPECT_THROW(qbupdate::DecimalToInt(bad), qbupdate::UpdateError) << bad;
 }
 
 TEST(UpdaterHelpers, CopyIfNewerComparesDosAges) {
@@ -81,7 +83,6 @@ TEST(UpdaterHelpers, ProcessCheckMatchesFileNamesInAnyCase) {
     EXPECT_TRUE(qbupdate::IsProcessRunning("QB.EXE"));
     EXPECT_FALSE(qbupdate::IsProcessRunning("qb"));
     EXPECT_FALSE(qbupdate::IsProcessRunning("opt\\qb.exe"));
-    EXPECT_EQ(qbupdate::GetWindowsVersionName(), "unknown");
 }
 
 } // namespace

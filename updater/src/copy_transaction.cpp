@@ -1,6 +1,6 @@
 #include "copy_transaction.h"
 
-#include "utils.h"
+#include "file_copy.h"
 
 #include "platform/file_attributes.h"
 #include "platform/sinks.h"

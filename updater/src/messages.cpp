@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include "platform/shell.h"
 #include "platform/string_resources.h"
 
 namespace qbupdate {
@@ -23,6 +24,11 @@ std::string LoadMessage(uint32_t id) {
          }},
     };
     return qb::LoadResourceText(table, id);
+}
+
+void ShowUpdateMessage(const std::string& text, qb::MessageIcon icon) {
+    qb::MessageBeep(qb::MB_ICONEXCLAMATION);
+    qb::ShowMessageBox(LoadMessage(kMsgTitle), text, icon);
 }
 
 } // namespace qbupdate

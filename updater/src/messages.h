@@ -1,5 +1,7 @@
-// The updater's string table (its user-visible texts are Japanese).
+// The updater's string table (its user-visible texts are Japanese) and its message boxes.
 #pragma once
+
+#include "platform/sinks.h"
 
 #include <cstdint>
 #include <string>
@@ -16,5 +18,8 @@ constexpr uint32_t kMsgProductRunning = 65359;
 
 // The text of message `id`; empty for an id the table does not hold.
 std::string LoadMessage(uint32_t id);
+
+// Beeps, then shows `text` with the title (kMsgTitle) as caption, an OK button and `icon`.
+void ShowUpdateMessage(const std::string& text, qb::MessageIcon icon);
 
 } // namespace qbupdate
