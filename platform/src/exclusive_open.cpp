@@ -2,15 +2,19 @@
 
 #include "platform/file_attributes.h"
 #include "platform/file_io.h"
+#include "platform/process_list.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <pthread.h>
+#include <sstream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace qb {
@@ -25,18 +29,84 @@ bool isNumber(const char* name) {
     return true;
 }
 
-bool processHasOpen(const std::string& pid, dev_t dev, ino_t ino, int skipFd) {
-    std::string folder = "/proc/" + pid + "/fd";
-    DirHandle dir(opendir(folder.c_str()));
+// "major:minor" in hexadecimal, as /proc/locks and /proc/<pid>/maps print a device.
+std::string deviceText(dev_t dev) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02x:%02x", ::major(dev), ::minor(dev));
+    return text;
+}
+
+enum class Look { No, Yes, Unreadable };
+
+Look descriptorsRefer(const std::string& folder, const struct stat& target, int skipFd) {
+    DirHandle dir(opendir((folder + "/fd").c_str()));
     if (!dir)
-        return false; // gone, or not ours to look at
+        return errno == ENOENT || errno == ESRCH ? Look::No : Look::Unreadable;
     while (dirent* entry = readdir(dir.get())) {
         if (!isNumber(entry->d_name) || std::atoi(entry->d_name) == skipFd)
             continue;
         struct stat st;
-        if (::stat((folder + "/" + entry->d_name).c_str(), &st) == 0 && st.st_dev == dev &&
-            st.st_ino == ino)
-            return true;
+        if (::stat((folder + "/fd/" + entry->d_name).c_str(), &st) == 0 &&
+            st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+            return Look::Yes;
+    }
+    return Look::No;
+}
+
+// A mapping outlives the descriptor it was made from.
+Look mappingsRefer(const std::string& folder, const struct stat& target) {
+    StdioFile maps(std::fopen((folder + "/maps").c_str(), "re"));
+    if (!maps)
+        return errno == ENOENT || errno == ESRCH ? Look::No : Look::Unreadable;
+    const std::string device = deviceText(target.st_dev);
+    // start-end perms offset dev inode [path]; a longer path is read on as a line of its own,
+    // which cannot match.
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps.get())) {
+        char dev[16];
+        unsigned long long inode = 0;
+        if (std::sscanf(line, "%*s %*s %*s %15s %llu", dev, &inode) == 2 &&
+            inode == target.st_ino && device == dev)
+            return Look::Yes;
+    }
+    return Look::No;
+}
+
+Look processRefers(const char* pid, const struct stat& target, int skipFd) {
+    auto status = ReadProcessStatus(std::atoi(pid));
+    if (!status || status->kernelThread || status->state == 'Z' || status->state == 'X')
+        return Look::No; // gone, or holds no files
+    const std::string folder = std::string("/proc/") + pid;
+    Look descriptors = descriptorsRefer(folder, target, skipFd);
+    if (descriptors == Look::Yes)
+        return Look::Yes;
+    // Mappings where we may read them; a process whose descriptors we may see but not its
+    // mappings (one that forbids being traced) is taken as looked at.
+    if (mappingsRefer(folder, target) == Look::Yes)
+        return Look::Yes;
+    return descriptors;
+}
+
+// Locks and leases are listed for everyone, whoever holds them: "N: KIND MODE TYPE pid
+// major:minor:inode start end", blocked requests with "->" after the number.
+bool lockedByOthers(const struct stat& target) {
+    StdioFile locks(std::fopen("/proc/locks", "re"));
+    if (!locks)
+        return false;
+    const std::string file = deviceText(target.st_dev) + ":" + std::to_string(target.st_ino);
+    const std::string self = std::to_string(::getpid());
+    char line[512];
+    while (std::fgets(line, sizeof line, locks.get())) {
+        std::istringstream fields(line);
+        std::string previous, field;
+        while (fields >> field) {
+            if (field == file) {
+                if (previous != self)
+                    return true;
+                break;
+            }
+            previous = field;
+        }
     }
     return false;
 }
@@ -64,22 +134,31 @@ bool tryWriteLease(int fd, int& error) {
 
 } // namespace
 
-bool IsOpenByAnyProcess(const std::string& path, int ownFd) {
+OtherOpens FindOtherOpens(const std::string& path, int ownFd) {
     struct stat target;
     if (::stat(path.c_str(), &target) != 0)
-        return false;
-    const std::string self = std::to_string(::getpid());
+        return OtherOpens::None;
+    if (lockedByOthers(target))
+        return OtherOpens::Found;
     DirHandle proc(opendir("/proc"));
     if (!proc)
-        return false;
+        return OtherOpens::Unknown;
+    const std::string self = std::to_string(::getpid());
+    bool unreadable = false;
     while (dirent* entry = readdir(proc.get())) {
         if (!isNumber(entry->d_name))
             continue;
         int skip = self == entry->d_name ? ownFd : -1;
-        if (processHasOpen(entry->d_name, target.st_dev, target.st_ino, skip))
-            return true;
+        Look look = processRefers(entry->d_name, target, skip);
+        if (look == Look::Yes)
+            return OtherOpens::Found;
+        unreadable = unreadable || look == Look::Unreadable;
     }
-    return false;
+    return unreadable ? OtherOpens::Unknown : OtherOpens::None;
+}
+
+bool IsOpenByAnyProcess(const std::string& path, int ownFd) {
+    return FindOtherOpens(path, ownFd) == OtherOpens::Found;
 }
 
 bool CanOpenExclusive(const std::string& path) {
@@ -98,8 +177,7 @@ bool CanOpenExclusive(const std::string& path) {
         return true;
     if (leaseError == EAGAIN || leaseError == EBUSY || leaseError == 0)
         return false;
-    // No leases here (file system, ownership): look at the open descriptors instead.
-    return !IsOpenByAnyProcess(path, fd.get());
+    return FindOtherOpens(path, fd.get()) == OtherOpens::None;
 }
 
 } // namespace qb

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <unistd.h>
 
 namespace qb {
@@ -46,6 +47,32 @@ std::optional<std::vector<ProcessImage>> ListProcesses() {
         processes.push_back(std::move(image));
     }
     return processes;
+}
+
+std::optional<ProcessStatus> ReadProcessStatus(int pid) {
+    auto text = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", 4096);
+    if (!text)
+        return std::nullopt;
+    // "pid (comm) state ppid ...": the command name may hold blanks and parentheses.
+    size_t close = text->rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::istringstream fields(text->substr(close + 1));
+    ProcessStatus status;
+    long long skipped = 0; // priority and nice may be negative
+    unsigned long long flags = 0;
+    fields >> status.state;
+    for (int field = 4; field <= 8; ++field) // ppid, pgrp, session, tty, tpgid
+        fields >> skipped;
+    fields >> flags;
+    for (int field = 10; field <= 21; ++field) // fault counts, times, priority, threads, ...
+        fields >> skipped;
+    fields >> status.startTime;
+    if (!fields)
+        return std::nullopt;
+    constexpr unsigned long long kKernelThreadFlag = 0x00200000; // PF_KTHREAD
+    status.kernelThread = (flags & kKernelThreadFlag) != 0;
+    return status;
 }
 
 std::string_view ImageFileName(std::string_view path) {

@@ -3,15 +3,20 @@
 #include "fake_installation.h"
 #include "process_helpers.h"
 
+#include "copy_transaction.h"
 #include "messages.h"
+#include "update_procedure.h"
 
 #include "platform/file_attributes.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -261,6 +266,113 @@ TEST(UpdateProcedure, LateFailureRestoresEveryKeptFileAndRemovesNewOnes) {
         c.prepare(fake);
         ExpectStoppedWith(fake, qbupdate::kMsgUpdateFailed);
     }
+}
+
+// Names of our leftovers anywhere below `folder`: backup folders and partial copies.
+std::vector<std::string> leftovers(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".qbupdate-backup-", 0) == 0 ||
+            (name.size() > 13 && name.compare(name.size() - 13, 13, ".qbupdate-new") == 0))
+            found.push_back(std::filesystem::relative(entry.path(), folder).string());
+    }
+    return found;
+}
+
+// An update run in a child process that the system kills in the middle of writing the copy of
+// `bigFile` (a file size limit below that file's size), as a kill -9 would.
+void runThatDiesCopying(const FakeInstallation& fake, const std::string& bigFile) {
+    fake.WriteFile(fake.package + "/" + bigFile, std::string(256 * 1024, 'x'),
+                   qbtest::kPackageTime);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit small = {16 * 1024, 16 * 1024}, none = {0, 0};
+        setrlimit(RLIMIT_FSIZE, &small);
+        setrlimit(RLIMIT_CORE, &none);
+        signal(SIGXFSZ, SIG_DFL);
+        qbupdate::RunUpdate({fake.registry, fake.package + "/", [](const std::string&) {}});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the run did not die";
+}
+
+TEST(UpdateProcedure, RunThatDiedIsUndoneBeforeAnythingElse) {
+    const std::string sleep = access("/usr/bin/sleep", X_OK) == 0 ? "/usr/bin/sleep" : "/bin/sleep";
+    struct Case {
+        const char* what;
+        void (*dieOrLeave)(const FakeInstallation&);
+        bool partialCopyLeft;
+    };
+    const Case cases[] = {
+        {"died replacing the first file, the obsolete ones deleted",
+         [](const FakeInstallation& f) { runThatDiesCopying(f, "ユーザーズマニュアル.pdf"); },
+         true},
+        {"died copying a new file into a new folder",
+         [](const FakeInstallation& f) {
+             runThatDiesCopying(f, "AcroPlugin/Acrobat/6x/qbsupport.Api");
+         },
+         true},
+        {"died replacing the last file",
+         [](const FakeInstallation& f) {
+             runThatDiesCopying(f, "AcroPlugin/Acrobat/5x/qbsupport.Api");
+         },
+         true},
+        {"died dropping its backup after success (no journal left)",
+         [](const FakeInstallation& f) {
+             const std::string backup = f.install + "/.qbupdate-backup-Ab12Cd";
+             f.WriteFile(backup + "/files/QB.chm", "kept help", qbtest::kInstalledTime);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeInstallation fake;
+        const qbtest::Snapshot before = fake.Installed();
+        const std::set<std::string> rootBefore = fake.RootEntries();
+        c.dieOrLeave(fake);
+        const std::vector<std::string> left = leftovers(fake.install);
+        ASSERT_FALSE(left.empty());
+        EXPECT_EQ(left.size() > 1, c.partialCopyLeft) << ::testing::PrintToString(left);
+
+        // The next run restores first, then stops at the running product.
+        {
+            qbtest::NamedProcess running(sleep, "QB.exe");
+            ASSERT_GT(running.pid(), 0);
+            const RunResult result = fake.Run();
+            EXPECT_EQ(result.events, std::vector<std::string>{box(qbupdate::kMsgProductRunning)});
+        }
+        EXPECT_TRUE(fake.Installed() == before) << "the installation is not as it was";
+        EXPECT_TRUE(leftovers(fake.install).empty());
+        EXPECT_EQ(fake.RootEntries(), rootBefore);
+
+        const RunResult result = fake.Run();
+        ASSERT_FALSE(result.events.empty());
+        EXPECT_EQ(result.events.back(), box(qbupdate::kMsgUpdateSucceeded));
+        EXPECT_TRUE(leftovers(fake.install).empty());
+    }
+}
+
+TEST(UpdateProcedure, BackupOfARunUnderWayIsLeftAlone) {
+    FakeInstallation fake;
+    qbupdate::CopyTransaction other(fake.install + "/");
+    ASSERT_TRUE(other.Begin());
+    ASSERT_TRUE(other.Delete("picbind.dll"));
+    const std::string partial = fake.install + "/QB.chm.qbupdate-new";
+    fake.WriteFile(partial, "partial", qbtest::kPackageTime);
+    const qbtest::Snapshot before = fake.Installed();
+
+    const RunResult result = fake.Run();
+    EXPECT_EQ(result.events, std::vector<std::string>{box(qbupdate::kMsgFilesInUse)});
+    EXPECT_TRUE(fake.Installed() == before);
+
+    ASSERT_EQ(unlink(partial.c_str()), 0);
+    EXPECT_TRUE(other.Rollback());
+    EXPECT_EQ(fake.Installed().files.count("picbind.dll"), 1u);
+    EXPECT_TRUE(leftovers(fake.install).empty());
 }
 
 } // namespace

@@ -12,6 +12,12 @@
 namespace qbupdate {
 namespace fs = std::filesystem;
 
+void RemoveBackupFolder(const std::string& backupFolder) {
+    ::unlink((backupFolder + "/" + kJournalFile).c_str());
+    std::error_code error;
+    fs::remove_all(backupFolder, error);
+}
+
 CopyTransaction::CopyTransaction(std::string installFolder) : install_(std::move(installFolder)) {}
 
 CopyTransaction::~CopyTransaction() {
@@ -20,17 +26,23 @@ CopyTransaction::~CopyTransaction() {
 }
 
 bool CopyTransaction::Begin() {
-    std::string base = install_;
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    if (base == "/")
-        base.clear();
-    std::string pattern = base + ".qbupdate-backup-XXXXXX";
+    std::string pattern = install_ + kBackupPrefix + "XXXXXX";
     if (!::mkdtemp(&pattern[0]))
         return false;
     backup_ = pattern;
+    if (!journal_.Open(backup_)) {
+        RemoveBackupFolder(backup_);
+        return false;
+    }
     changes_.clear();
     open_ = true;
+    return true;
+}
+
+bool CopyTransaction::record(ChangeKind kind, const std::string& relative) {
+    if (!journal_.Append({kind, relative}))
+        return false;
+    changes_.push_back({kind, relative});
     return true;
 }
 
@@ -45,21 +57,25 @@ bool CopyTransaction::Delete(const std::string& relative) {
     if (!open_ || !attributes ||
         (*attributes & (qb::FILE_ATTRIBUTE_READONLY | qb::FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    if (!prepareKeptFolder(relative) ||
-        ::rename(installed(relative).c_str(), kept(relative).c_str()) != 0)
-        return false;
-    changes_.push_back({Kind::Deleted, relative});
-    return true;
+    return prepareKeptFolder(relative) && record(ChangeKind::Deleted, relative) &&
+           ::rename(installed(relative).c_str(), kept(relative).c_str()) == 0;
 }
 
 void CopyTransaction::CreateFolders(const std::string& relativeFolder) {
+    if (!open_)
+        return;
     std::string partial;
     for (const fs::path& part : fs::path(relativeFolder)) {
         if (part.empty())
             continue;
         partial = partial.empty() ? part.string() : partial + "/" + part.string();
-        if (::mkdir(installed(partial).c_str(), 0755) == 0)
-            changes_.push_back({Kind::NewFolder, partial});
+        struct stat st;
+        if (::lstat(installed(partial).c_str(), &st) == 0)
+            continue;
+        // Unrecorded, it is not made; the copy into it then fails and is undone.
+        if (!record(ChangeKind::NewFolder, partial))
+            return;
+        ::mkdir(installed(partial).c_str(), 0755);
     }
 }
 
@@ -69,24 +85,20 @@ bool CopyTransaction::CopyIfNewer(const std::string& source, const std::string& 
     const std::string target = installed(relative);
     auto sourceAge = qb::FileAge(source);
     auto targetAge = qb::FileAge(target);
-    if (!targetAge) {
-        if (!CopyFileKeepingTime(source, target))
-            return false;
-        changes_.push_back({Kind::NewFile, relative});
-        return true;
-    }
+    if (!targetAge)
+        return record(ChangeKind::NewFile, relative) && CopyFileKeepingTime(source, target);
     if (!sourceAge)
         return false;
     if (*sourceAge <= *targetAge)
         return true;
     // Keep the old file under a second name, then replace it in one rename.
-    if (!prepareKeptFolder(relative) || ::link(target.c_str(), kept(relative).c_str()) != 0)
+    if (!prepareKeptFolder(relative) || !record(ChangeKind::Replaced, relative) ||
+        ::link(target.c_str(), kept(relative).c_str()) != 0)
         return false;
     if (!CopyFileKeepingTime(source, target)) {
         ::unlink(kept(relative).c_str());
         return false;
     }
-    changes_.push_back({Kind::Replaced, relative});
     return true;
 }
 
@@ -95,39 +107,22 @@ void CopyTransaction::Commit() {
         return;
     open_ = false;
     changes_.clear();
-    std::error_code error;
-    fs::remove_all(backup_, error);
+    journal_.Close();
+    RemoveBackupFolder(backup_);
 }
 
 bool CopyTransaction::Rollback() {
     if (!open_)
         return true;
     open_ = false;
-    bool restored = true;
-    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change) {
-        const std::string target = installed(change->relative);
-        switch (change->kind) {
-        case Kind::NewFile:
-            ::unlink(target.c_str());
-            break;
-        case Kind::Replaced:
-        case Kind::Deleted:
-            if (::rename(kept(change->relative).c_str(), target.c_str()) != 0)
-                restored = false;
-            break;
-        case Kind::NewFolder:
-            ::rmdir(target.c_str());
-            break;
-        }
-    }
+    journal_.Close();
+    bool restored = UndoChanges(install_, backup_, changes_);
     changes_.clear();
-    if (restored) {
-        std::error_code error;
-        fs::remove_all(backup_, error);
-    } else {
+    if (restored)
+        RemoveBackupFolder(backup_);
+    else
         qb::OutputDebugString("qbupdate: files that could not be put back are kept in " + backup_ +
                               "\n");
-    }
     return restored;
 }
 

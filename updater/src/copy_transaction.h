@@ -1,13 +1,19 @@
-// The copy step made transactional: every file it deletes or replaces is first kept in a backup
-// folder beside the installation. Rollback puts the kept files back and removes new files and
-// folders; Commit drops the backups. Nothing of the installation is lost either way, and if the
-// program dies half-way the kept files are still in the backup folder.
+// The copy step made transactional. Every file it deletes or replaces is first kept in a hidden
+// backup folder inside the installation (the same file system, so keeping is a rename or a link;
+// and writable by whoever may update the installation), and every change is written to the
+// folder's journal before it is made. Rollback undoes the changes; Commit drops the backup. If
+// the program dies half-way, the next run undoes them from the journal (see died_run_recovery.h).
 #pragma once
+
+#include "change_journal.h"
 
 #include <string>
 #include <vector>
 
 namespace qbupdate {
+
+// The backup folders' names inside the installation folder: this prefix and six characters.
+constexpr const char* kBackupPrefix = ".qbupdate-backup-";
 
 class CopyTransaction {
 public:
@@ -18,7 +24,7 @@ public:
     // Rolls back when neither Commit nor Rollback ran.
     ~CopyTransaction();
 
-    // Creates the backup folder; false (and nothing changed) when it cannot.
+    // Creates the backup folder and its journal; false (and nothing changed) when it cannot.
     bool Begin();
     // Deletes a file of the installation, keeping it; a read-only file is refused.
     bool Delete(const std::string& relative);
@@ -30,25 +36,28 @@ public:
     // Keeps the changes and removes the backup folder.
     void Commit();
     // Restores the installation as it was at Begin. False when a kept file could not be put
-    // back; the backup folder then stays, so that nothing is lost.
+    // back; the backup folder and its journal then stay, so that nothing is lost and the next
+    // run tries again.
     bool Rollback();
 
     const std::string& backupFolder() const { return backup_; }
 
 private:
-    enum class Kind { NewFile, Replaced, Deleted, NewFolder };
-    struct Change {
-        Kind kind;
-        std::string relative;
-    };
     std::string installed(const std::string& relative) const { return install_ + relative; }
-    std::string kept(const std::string& relative) const { return backup_ + "/" + relative; }
+    std::string kept(const std::string& relative) const {
+        return backup_ + "/" + kKeptFolder + "/" + relative;
+    }
     bool prepareKeptFolder(const std::string& relative) const;
+    bool record(ChangeKind kind, const std::string& relative);
 
     std::string install_;
     std::string backup_;
+    JournalWriter journal_;
     std::vector<Change> changes_;
     bool open_ = false;
 };
+
+// Removes a backup folder, its journal first: a folder without a journal has nothing to undo.
+void RemoveBackupFolder(const std::string& backupFolder);
 
 } // namespace qbupdate

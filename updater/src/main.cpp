@@ -3,7 +3,7 @@
 #include "gtk_dialogs.h"
 #include "update_procedure.h"
 
-int main() {
+int main(int argc, char** argv) {
     qbupdate::InstallGtkDialogs();
-    return qbupdate::RunUpdate(qbupdate::UpdateSettings::Defaults());
+    return qbupdate::RunUpdate(qbupdate::UpdateSettings::Defaults(argc > 0 ? argv[0] : nullptr));
 }

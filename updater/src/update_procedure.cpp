@@ -1,6 +1,7 @@
 #include "update_procedure.h"
 
 #include "copy_transaction.h"
+#include "died_run_recovery.h"
 #include "installation_files.h"
 #include "messages.h"
 #include "process_check.h"
@@ -15,6 +16,7 @@
 #include <exception>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qbupdate {
 namespace {
@@ -35,6 +37,13 @@ bool isHidden(const std::string& path) {
 
 std::string folderOf(const std::string& relative) {
     return relative.substr(0, relative.rfind('/'));
+}
+
+std::vector<std::string> copiedFiles() {
+    std::vector<std::string> files;
+    for (const CopyEntry& entry : kCopyList)
+        files.push_back(entry.file);
+    return files;
 }
 
 void showMessage(uint32_t id) {
@@ -65,6 +74,16 @@ uint32_t UpdateProcedure::outcome() {
     installFolder_ = (key ? key->ReadString(kInstallFolderValue) : std::string()) + "/";
     if (!key || !isFolder(installFolder_))
         return kMsgNotInstalled;
+
+    // Before anything else: an earlier run that died mid-copy is undone.
+    switch (RecoverDiedRuns(installFolder_, copiedFiles())) {
+    case Leftovers::Clean:
+        break;
+    case Leftovers::OtherRunActive:
+        return kMsgFilesInUse;
+    case Leftovers::NotRestored:
+        return kMsgUpdateFailed;
+    }
 
     if (uint32_t refusal = checkRequiredFiles())
         return refusal;
@@ -119,8 +138,8 @@ bool UpdateProcedure::copyStep() {
 
 } // namespace
 
-UpdateSettings UpdateSettings::Defaults() {
-    return UpdateSettings{qb::RegistryFilePath(), OwnProgramFolder(), qb::ShellOpen};
+UpdateSettings UpdateSettings::Defaults(const char* argv0) {
+    return UpdateSettings{qb::RegistryFilePath(), OwnProgramFolder(argv0), qb::ShellOpen};
 }
 
 int RunUpdate(const UpdateSettings& settings) {

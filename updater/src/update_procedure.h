@@ -7,14 +7,14 @@
 namespace qbupdate {
 
 // Where the updater finds things; the defaults are the registry file in use and the folder of
-// the program itself. Tests point them at fake installations.
+// the program as started (`argv0`). Tests point them at fake installations.
 struct UpdateSettings {
     std::string registryPath;
     std::string updateFolder; // ends with "/"
     // The shell's "open" action for the read-me file.
     std::function<void(const std::string&)> openDocument;
 
-    static UpdateSettings Defaults();
+    static UpdateSettings Defaults(const char* argv0);
 };
 
 // Runs the update and reports its outcome in message boxes. Returns the exit code: 0 after every

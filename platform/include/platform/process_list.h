@@ -18,6 +18,16 @@ struct ProcessImage {
 // Empty when /proc cannot be read.
 std::optional<std::vector<ProcessImage>> ListProcesses();
 
+// What /proc/<pid>/stat says of a process, readable for every process.
+struct ProcessStatus {
+    char state = '?';                 // 'R', 'S', 'Z' (exited, not yet reaped), ...
+    bool kernelThread = false;        // holds no files of its own
+    unsigned long long startTime = 0; // clock ticks after boot; tells a reused pid apart
+};
+
+// Empty when the process does not exist (or its status cannot be read).
+std::optional<ProcessStatus> ReadProcessStatus(int pid);
+
 // The file-name part of a path with "/" or "\" separators.
 std::string_view ImageFileName(std::string_view path);
 
