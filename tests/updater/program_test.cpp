@@ -254,9 +254,9 @@ TEST(UpdaterProgram, OtherUsersFilesLockedParentFoldersAndLinkedPrograms) {
             << readText(err);
         const qbtest::Snapshot after = f.fake.Installed();
         if (c.outcome == qbupdate::kMsgUpdateSucceeded) {
-            ASSERT_EQ(after.files.count("AcroPlugin/Acrobat/6x/qbsupport.Api"), 1u);
-            EXPECT_EQ(after.files.at("AcroPlugin/Acrobat/6x/qbsupport.Api").content,
-                      "new AcroPlugin/Acrobat/6x/qbsupport.Api");
+            auto added = after.files.find("AcroPlugin/Acrobat/6x/qbsupport.Api");
+            EXPECT_TRUE(added != after.files.end() &&
+                        added->second.content == "new AcroPlugin/Acrobat/6x/qbsupport.Api");
             EXPECT_EQ(after.files.count("picbind.dll"), 0u);
         } else {
             EXPECT_TRUE(after == before) << "the installation changed";
