@@ -9,6 +9,7 @@
 #include "platform/module.h"
 #include "platform/replace_file.h"
 #include "platform/runtime_dir.h"
+#include "platform/runtime_tidy.h"
 #include "platform/window.h"
 
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,6 +100,15 @@ void keepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// Sockets and control files of processes killed outright stay behind; only dead ones go.
+void tidyRuntimeDir() {
+    std::vector<std::string> removed = qb::TidyRuntimeDir();
+    for (const std::string& name : qb::TidyEndedProcessFiles(kControlSubdir, {".req", ".resp"}))
+        removed.push_back(name);
+    if (!removed.empty())
+        HostLog("removed " + std::to_string(removed.size()) + " files left by ended processes");
+}
+
 int usage() {
     std::cerr << "usage: qbhost [--plugins DIR] [--runtime-dir D]\n"
                  "       qbhost ctl [--runtime-dir D] VERB [ARGS]\n";
@@ -144,6 +155,7 @@ int runHost(const std::vector<std::string>& args) {
     HostLog("runtime dir " + runtime.path + ", plug-in folder " + plugins);
     if (int stale = qb::RemoveStaleTemporaries())
         HostLog("removed " + std::to_string(stale) + " temporary files left by ended processes");
+    tidyRuntimeDir();
     int status = 0;
     {
         PluginLoader loader(window);
