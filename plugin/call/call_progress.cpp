@@ -3,19 +3,37 @@
 #include "platform/sinks.h"
 #include "protocol/call_area.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qbsupport {
 namespace {
 
-// The view of the request being carried out; set only during one.
-uint8_t* gCurrentView = nullptr;
+// The area of the request being carried out; set only during one.
+int gCurrentFd = -1;
 std::size_t gCurrentSize = 0;
+bool gCancelled = false;
 
 void Clear() {
-    gCurrentView = nullptr;
+    gCurrentFd = -1;
     gCurrentSize = 0;
+    gCancelled = false;
+}
+
+bool SameSize() {
+    struct stat st {};
+    return fstat(gCurrentFd, &st) == 0 && static_cast<std::size_t>(st.st_size) == gCurrentSize;
+}
+
+bool ReadAt(void* data, std::size_t bytes, off_t offset) {
+    ssize_t n;
+    do
+        n = pread(gCurrentFd, data, bytes, offset);
+    while (n < 0 && errno == EINTR);
+    return n == static_cast<ssize_t>(bytes);
 }
 
 } // namespace
@@ -29,13 +47,14 @@ CallProgressScope::~CallProgressScope() {
     Clear();
 }
 
-void CallProgressScope::Set(uint8_t* area, std::size_t size) {
-    gCurrentView = area;
+void CallProgressScope::Set(int fd, std::size_t size) {
+    gCurrentFd = fd;
     gCurrentSize = size;
+    gCancelled = false;
 }
 
 int ReportCallProgress(int percent) {
-    if (gCurrentView == nullptr)
+    if (gCurrentFd < 0)
         return 0;
     if (percent < 0)
         percent = 0;
@@ -44,16 +63,31 @@ int ReportCallProgress(int percent) {
         std::snprintf(text, sizeof text, "\n%%%d", percent);
     else
         std::snprintf(text, sizeof text, "\n%s", qbprotocol::kProgressDone);
-    std::size_t length = std::strlen(text);
-    std::memcpy(gCurrentView + qbprotocol::kProgressOffset, text, length + 1);
+    std::size_t length = std::strlen(text) + 1;
+    // A write past the end would grow a file that is no longer ours to write.
+    if (SameSize() && qbprotocol::kProgressOffset + length <= gCurrentSize) {
+        ssize_t n;
+        do
+            n = pwrite(gCurrentFd, text, length, qbprotocol::kProgressOffset);
+        while (n < 0 && errno == EINTR);
+    }
     qb::OutputDebugString(text);
     return 1;
 }
 
 bool IsCallCancelled() {
-    return gCurrentView != nullptr && gCurrentSize >= qbprotocol::kCancelMarkerLength &&
-           std::memcmp(gCurrentView, qbprotocol::kCancelMarker, qbprotocol::kCancelMarkerLength) ==
-               0;
+    if (gCurrentFd < 0)
+        return false;
+    if (gCancelled)
+        return true;
+    char marker[qbprotocol::kCancelMarkerLength];
+    gCancelled = !SameSize() || !ReadAt(marker, sizeof marker, 0) ||
+                 std::memcmp(marker, qbprotocol::kCancelMarker, sizeof marker) == 0;
+    return gCancelled;
+}
+
+bool IsCallAreaIntact() {
+    return gCurrentFd >= 0 && SameSize();
 }
 
 } // namespace qbsupport

@@ -10,12 +10,27 @@
 
 namespace qbsupport {
 
-// The call area from the reply block's offset to its end.
+// Where the reply goes: as large as the call area leaves from the reply block's offset. The
+// channel hands out a private buffer and copies the reply into the area afterwards: the first
+// kClearedReplySize bytes always, bytes beyond them only as far as PutBytes wrote.
 struct ReplyBlock {
     char* data = nullptr;
     std::size_t size = 0;
+    std::size_t* extent = nullptr; // the furthest byte PutBytes wrote; may be null
     bool fits(std::size_t bytes) const { return bytes <= size; }
 };
+
+// Copies bytes to offset `at`; nothing past the block. The one writer for replies that may
+// reach beyond kClearedReplySize (bitmaps, the information block).
+inline void PutBytes(ReplyBlock reply, std::size_t at, const void* bytes, std::size_t n) {
+    if (at > reply.size)
+        return;
+    if (n > reply.size - at)
+        n = reply.size - at;
+    std::memcpy(reply.data + at, bytes, n);
+    if (reply.extent && at + n > *reply.extent)
+        *reply.extent = at + n;
+}
 
 // Clears the first `bytes` of the reply (the channel guarantees kClearedReplySize).
 inline void ClearReply(ReplyBlock reply, std::size_t bytes = qbprotocol::kClearedReplySize) {

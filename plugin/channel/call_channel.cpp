@@ -1,13 +1,16 @@
 #include "channel/call_channel.h"
 
 #include "call/call_progress.h"
+#include "channel/call_area_file.h"
 #include "channel/request_header.h"
-#include "platform/file_mapping.h"
 #include "protocol/call_area.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -18,7 +21,16 @@ using namespace qbprotocol;
 
 std::atomic<int32_t> gCallError{0};
 
-void WriteReplyHeader(uint8_t* area, bool ok, int32_t length) {
+// Headers are a few dozen bytes; one that runs past this is refused unread.
+constexpr std::size_t kHeaderReadLimit = 4096;
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+// calloc: a large area's reply costs memory only where a command writes.
+using ReplyBuffer = std::unique_ptr<char, FreeDeleter>;
+
+bool WriteReplyHeader(const CallAreaFile& area, std::size_t areaSize, bool ok, int32_t length) {
     char header[kReplyBlockOffset + 8];
     int n = std::snprintf(header, sizeof header, "%s:%s:%10d", kRequestTag,
                           ok ? kReplyOk : kReplyFailed, static_cast<int>(length));
@@ -26,41 +38,57 @@ void WriteReplyHeader(uint8_t* area, bool ok, int32_t length) {
     std::size_t written = n < 0 ? 0 : static_cast<std::size_t>(n);
     if (written > kReplyHeaderLength)
         written = kReplyHeaderLength;
-    std::memcpy(area, header, written);
-    area[written] = '\0';
+    header[written] = '\0';
+    return area.Write(0, header, written + 1, areaSize);
+}
+
+std::optional<RequestHeader> ReadHeader(const CallAreaFile& area, std::size_t areaSize) {
+    uint8_t start[kHeaderReadLimit];
+    std::size_t readable = std::min(areaSize, sizeof start);
+    if (!area.Read(0, start, readable))
+        return std::nullopt;
+    return ParseRequestHeader(start, readable, areaSize);
 }
 
 } // namespace
 
+// The request and the reply live in private buffers while the command runs; the area is read
+// before and written after, each time only while it still has the size it had at the start.
 int CarryOutRequest(std::recursive_mutex& lock, Dispatcher dispatch) {
     std::lock_guard<std::recursive_mutex> guard(lock);
     CallProgressScope current;
-    std::string error;
-    qb::FileMapping mapping = qb::FileMapping::Open(kCallAreaName, &error);
-    if (!mapping)
+    CallAreaFile area = CallAreaFile::Open(kCallAreaName);
+    if (!area)
         return 0;
-    qb::MappedView view = mapping.Map(&error);
-    if (!view || view.size() < kMinimumAreaSize)
+    std::size_t areaSize = area.Size();
+    if (areaSize < kMinimumAreaSize)
         return 0;
-    uint8_t* area = view.data();
-    current.Set(area, view.size());
-    std::optional<RequestHeader> header = ParseRequestHeader(area, view.size());
+    std::optional<RequestHeader> header = ReadHeader(area, areaSize);
     if (!header)
         return 0;
     int32_t argLength = header->argumentLength();
+    std::size_t replySize = areaSize - kReplyBlockOffset;
     std::vector<char> args;
+    ReplyBuffer replyData(static_cast<char*>(std::calloc(replySize, 1)));
     try {
         // One NUL more than the block, so the last argument always ends.
         args.assign(static_cast<std::size_t>(argLength) + 1, '\0');
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    std::memcpy(args.data(), area + header->argumentOffset(), static_cast<std::size_t>(argLength));
-    WriteReplyHeader(area, true, 0);
-    ReplyBlock reply{reinterpret_cast<char*>(area + kReplyBlockOffset),
-                     view.size() - kReplyBlockOffset};
+    if (!replyData ||
+        !area.Read(header->argumentOffset(), args.data(), static_cast<std::size_t>(argLength)) ||
+        !WriteReplyHeader(area, areaSize, true, 0))
+        return 0;
+    current.Set(area.fd(), areaSize);
+    std::size_t extent = 0;
+    ReplyBlock reply{replyData.get(), replySize, &extent};
     int32_t result = dispatch(header->command, args.data(), argLength, reply);
-    WriteReplyHeader(area, result != 0, argLength);
+    // The cleared part always goes back, so that no request bytes read as a reply.
+    std::size_t back = std::min(replySize, std::max(kClearedReplySize, extent));
+    if (!area.Write(kReplyBlockOffset, replyData.get(), back, areaSize) ||
+        !WriteReplyHeader(area, areaSize, result != 0, argLength))
+        return 0;
     return 1;
 }
 

@@ -31,9 +31,14 @@ std::vector<std::string_view> SplitFields(std::string_view header) {
 } // namespace
 
 std::optional<RequestHeader> ParseRequestHeader(const uint8_t* area, std::size_t size) {
-    if (area == nullptr || size == 0)
+    return ParseRequestHeader(area, size, size);
+}
+
+std::optional<RequestHeader> ParseRequestHeader(const uint8_t* area, std::size_t readable,
+                                                std::size_t size) {
+    if (area == nullptr || readable == 0 || readable > size)
         return std::nullopt;
-    const void* nul = std::memchr(area, 0, size);
+    const void* nul = std::memchr(area, 0, readable);
     if (nul == nullptr)
         return std::nullopt;
     RequestHeader header;

@@ -22,5 +22,9 @@ struct RequestHeader {
 // case-sensitive, both numbers non-zero. The total size must cover the header and its NUL and
 // must not exceed `size`. Empty when the request is to be refused. The area is not changed.
 std::optional<RequestHeader> ParseRequestHeader(const uint8_t* area, std::size_t size);
+// The same from the first `readable` bytes of an area of `areaSize` bytes: the header's NUL must
+// lie within them.
+std::optional<RequestHeader> ParseRequestHeader(const uint8_t* start, std::size_t readable,
+                                                std::size_t areaSize);
 
 } // namespace qbsupport

@@ -1,5 +1,6 @@
 #include "commands/command_table.h"
 
+#include "channel/arguments.h"
 #include "channel/call_channel.h"
 #include "commands/document_info.h"
 #include "commands/font_list.h"
@@ -7,6 +8,7 @@
 #include "commands/masks.h"
 #include "commands/page_image_files.h"
 #include "commands/page_queries.h"
+#include "commands/path_arguments.h"
 #include "commands/rendering.h"
 #include "commands/stamp_removal.h"
 #include "protocol/commands.h"
@@ -18,33 +20,39 @@ namespace {
 
 using qbprotocol::Command;
 
-// A row from the command's protocol name: its number, "Cmd<name>" and the handler Cmd<name>.
-#define QB_ROW(name)                                                                               \
-    { +Command::name, "Cmd" #name, &Cmd##name }
+// A row from the command's protocol name: its number, "Cmd<name>" and the handler Cmd<name>,
+// the fields that hold paths and the one written as a new file.
+#define QB_ROW(name, paths, output)                                                                \
+    { +Command::name, "Cmd" #name, &Cmd##name, paths, output }
+
+constexpr uint32_t kFirst = 1u << 0;
+constexpr uint32_t kSecond = 1u << 1;
+constexpr uint32_t kFifth = 1u << 4;
+constexpr int32_t kNone = -1;
 
 // Each command joins this table when its handler is built; its file is commands/<family>.cpp.
 constexpr CommandEntry kCommands[] = {
-    QB_ROW(SetInfo),              // document_info
-    QB_ROW(GetInfo),              // document_info
-    QB_ROW(PageCount),            // document_info
-    QB_ROW(Security),             // document_info
-    QB_ROW(DocumentInfo),         // document_info
-    QB_ROW(WriteFontList),        // font_list
-    QB_ROW(Thumbnail),            // rendering
-    QB_ROW(RenderView),           // rendering
-    QB_ROW(RenderToFile),         // page_image_files
-    QB_ROW(GetPageRotation),      // page_queries
-    QB_ROW(GetPageRotationShort), // page_queries
-    QB_ROW(GetPageSize),          // page_queries
-    QB_ROW(GetCropBox),           // page_queries
-    QB_ROW(GetMediaBox),          // page_queries
-    QB_ROW(DrawPage),             // page_queries
-    QB_ROW(SetPageRotation),      // page_queries
-    QB_ROW(DeletePage),           // page_queries
-    QB_ROW(ImageToPdf),           // image_import
-    QB_ROW(RemovePageNumbers),    // stamp_removal
-    QB_ROW(RemoveTaggedContent),  // stamp_removal
-    QB_ROW(DrawMasks),            // masks
+    QB_ROW(SetInfo, kFirst, kNone),              // document_info
+    QB_ROW(GetInfo, kFirst, kNone),              // document_info
+    QB_ROW(PageCount, kFirst, kNone),            // document_info
+    QB_ROW(Security, kFirst, kNone),             // document_info
+    QB_ROW(DocumentInfo, kFirst, kNone),         // document_info
+    QB_ROW(WriteFontList, kFirst, kNone),        // font_list
+    QB_ROW(Thumbnail, kFirst, kNone),            // rendering
+    QB_ROW(RenderView, kFirst, kNone),           // rendering
+    QB_ROW(RenderToFile, kFirst | kFifth, 4),    // page_image_files
+    QB_ROW(GetPageRotation, kFirst, kNone),      // page_queries
+    QB_ROW(GetPageRotationShort, kFirst, kNone), // page_queries
+    QB_ROW(GetPageSize, kFirst, kNone),          // page_queries
+    QB_ROW(GetCropBox, kFirst, kNone),           // page_queries
+    QB_ROW(GetMediaBox, kFirst, kNone),          // page_queries
+    QB_ROW(DrawPage, kFirst, kNone),             // page_queries
+    QB_ROW(SetPageRotation, kFirst, kNone),      // page_queries
+    QB_ROW(DeletePage, kFirst, kNone),           // page_queries
+    QB_ROW(ImageToPdf, kFirst | kSecond, 1),     // image_import
+    QB_ROW(RemovePageNumbers, kFirst, kNone),    // stamp_removal
+    QB_ROW(RemoveTaggedContent, kFirst, kNone),  // stamp_removal
+    QB_ROW(DrawMasks, kFirst, kNone),            // masks
 };
 
 #undef QB_ROW
@@ -65,9 +73,15 @@ const CommandEntry* CommandTable(std::size_t* count) {
 
 int32_t DispatchCommand(int32_t command, char* args, int32_t& argLength, ReplyBlock reply) {
     SetCallError(0);
+    // Whatever the area held before (the request's own tail) must never read as a reply.
+    ClearReply(reply);
     const CommandEntry* entry = FindCommand(command);
     if (entry == nullptr)
         return 0;
+    if (const char* refusal = RefusePaths(*entry, ArgumentFields(args, argLength))) {
+        PutText(reply, refusal);
+        return 0;
+    }
     // Handlers do not throw; should one ever do, the request fails instead of the host.
     try {
         return entry->handler(args, argLength, reply);

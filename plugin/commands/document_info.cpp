@@ -144,7 +144,7 @@ int32_t CmdDocumentInfo(char* args, int32_t& argLength, ReplyBlock reply) {
         return 0;
     }
     ClearReply(reply);
-    std::memcpy(reply.data, info.data(), length);
+    PutBytes(reply, 0, info.data(), length);
     return 1;
 }
 

@@ -9,15 +9,16 @@
 
 #include "platform/file_attributes.h"
 #include "platform/file_io.h"
+#include "platform/replace_file.h"
 #include "platform/sinks.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
+#include <string>
 #include <strings.h>
-#include <unistd.h>
 
 namespace qbsupport {
 
@@ -27,45 +28,45 @@ namespace {
 
 constexpr uint32_t kFileAttributeTemporary = 0x100;
 
-// The list file: replaced, written whole, and closed by its owner.
+// The list file: written whole to a temporary beside it, which replaces it only when complete.
 class ListFile {
 public:
-    explicit ListFile(const char* path)
-        : fd_(*path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1),
-          error_(fd_ ? 0 : errno) {
-        if (fd_)
-            qb::SetFileAttributes(path, kFileAttributeTemporary); // a hint only
-    }
+    explicit ListFile(const char* path) : path_(path), out_(Create(path, error_)) {}
     ListFile(const ListFile&) = delete;
     ListFile& operator=(const ListFile&) = delete;
 
-    bool ok() const { return fd_ && error_ == 0; }
+    bool ok() const { return out_ && error_ == 0; }
     int error() const { return error_; }
     void writeLine(const std::string& text) {
         std::string line = text + "\r\n";
-        for (std::size_t done = 0; ok() && done < line.size();) {
-            ssize_t n = ::write(fd_.get(), line.data() + done, line.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                error_ = n < 0 ? errno : EIO;
-            else
-                done += static_cast<std::size_t>(n);
-        }
+        errno = 0;
+        if (ok() && !qb::WriteAll(out_->fd(), line.data(), line.size()))
+            error_ = errno ? errno : EIO;
     }
     bool close() {
-        if (fd_ && !fd_.close() && error_ == 0)
-            error_ = errno;
+        if (ok())
+            error_ = out_->Commit();
+        if (error_ == 0)
+            qb::SetFileAttributes(path_.c_str(), kFileAttributeTemporary); // a hint only
         return error_ == 0;
     }
 
 private:
-    qb::UniqueFd fd_;
-    int error_;
+    static std::optional<qb::ReplacementFile> Create(const char* path, int& error) {
+        if (*path)
+            return qb::ReplacementFile::Create(path, error);
+        error = ENOENT;
+        return std::nullopt;
+    }
+
+    std::string path_;
+    int error_ = 0;
+    std::optional<qb::ReplacementFile> out_;
 };
 
 ErrorCode fileErrorCode(int error) {
     switch (error) {
+    case qb::kReplaceReadOnly:
     case EACCES:
     case EPERM:
     case EROFS:

@@ -13,7 +13,7 @@ int32_t CmdImageToPdf(char* args, int32_t& argLength, ReplyBlock reply) {
     ArgumentFields fields(args, argLength);
     const char* imagePath = fields.text(0);
     const char* outputPath = fields.text(1);
-    OpenDocument doc(ImportImageFile(imagePath));
+    OpenDocument doc(ImportImageFile(imagePath, reply));
     if (!doc)
         return 0;
     ErrorCode code = guarded([&] {

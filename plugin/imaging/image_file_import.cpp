@@ -7,6 +7,7 @@
 #include "imaging/import_progress.h"
 #include "resources/string_table.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -59,22 +60,36 @@ bool importPage(PDDoc doc, const char* imagePath, int32_t i) {
     return dib && AddImagePage(doc, dib.get(), i) != 0;
 }
 
+// Says which page failed: a damaged file must not pass for a shorter one.
+void putPageFailed(ReplyBlock reply, int32_t index) {
+    char text[kResourceTextSize];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(text, sizeof text, LoadResourceText(kStrImagePageFailed),
+                  static_cast<int>(index) + 1);
+#pragma GCC diagnostic pop
+    PutText(reply, text);
+}
+
 // Every page of the image into doc; false at the first page that fails or a cancel.
-bool importPages(PDDoc doc, const char* imagePath, int32_t pages) {
+bool importPages(PDDoc doc, const char* imagePath, int32_t pages, ReplyBlock reply) {
     SetImportPageCount(pages);
     ReportImportProgress(0);
     for (int32_t i = 0; i < pages; ++i) {
         if (IsCallCancelled())
             return false;
-        if (!importPage(doc, imagePath, i))
+        if (!importPage(doc, imagePath, i)) {
+            if (!IsCallCancelled())
+                putPageFailed(reply, i);
             return false;
+        }
     }
     return true;
 }
 
 } // namespace
 
-PDDoc ImportImageFile(const char* imagePath) {
+PDDoc ImportImageFile(const char* imagePath, ReplyBlock reply) {
     std::string libraryPath = ImageLibraryPath();
     if (libraryPath.empty() || LoadImageLibrary(libraryPath.c_str()) == 0)
         return nullptr;
@@ -86,7 +101,7 @@ PDDoc ImportImageFile(const char* imagePath) {
     bool ok = code == kErrNone && doc;
     if (ok) {
         int32_t pages = ImagePageCount(imagePath);
-        ok = pages > 0 && importPages(doc.get(), imagePath, pages);
+        ok = pages > 0 && importPages(doc.get(), imagePath, pages, reply);
     }
     if (ok)
         ReportImportProgress(100);

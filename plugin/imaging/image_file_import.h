@@ -2,13 +2,14 @@
 // per image page, with the call's progress text and cancel marker honoured.
 #pragma once
 
+#include "call/reply_block.h"
 #include "pdfhost/api/types.h"
 
 namespace qbsupport {
 
 // Binds the image library beside the plug-in, reads every page of the image into a new
 // document and unbinds the library again. Null when the library, the image or a page fails, or
-// the call was cancelled.
-qbapi::PDDoc ImportImageFile(const char* imagePath);
+// the call was cancelled; a page that fails leaves a text naming it (counted from 1) in reply.
+qbapi::PDDoc ImportImageFile(const char* imagePath, ReplyBlock reply);
 
 } // namespace qbsupport

@@ -5,9 +5,12 @@
 #include "imaging/scopers.h"
 
 #include "platform/file_io.h"
+#include "platform/replace_file.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <optional>
+#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -61,12 +64,23 @@ int32_t WriteJpegFile(const char* path, HBITMAP bitmap, int32_t quality) {
     qb::SurfaceView view = qb::BitmapSurface(bitmap);
     if (!view.bits || view.width <= 0 || view.height <= 0 || !path)
         return 0;
-    qb::StdioFile file(std::fopen(path, "wb"));
-    if (!file)
+    int error = 0;
+    std::optional<qb::ReplacementFile> out = qb::ReplacementFile::Create(path, error);
+    if (!out)
         return 0;
+    // The stream gets a copy of the descriptor: it closes what it is given.
+    int copy = ::dup(out->fd());
+    qb::StdioFile file(copy >= 0 ? ::fdopen(copy, "wb") : nullptr);
+    if (!file) {
+        if (copy >= 0)
+            ::close(copy);
+        return 0;
+    }
     if (!Encode(file.get(), view.bits, view.width, view.height, view.stride, quality))
         return 0;
-    return std::fclose(file.release()) == 0 ? 1 : 0;
+    if (std::fclose(file.release()) != 0)
+        return 0;
+    return out->Commit() == 0 ? 1 : 0;
 }
 
 } // namespace qbsupport

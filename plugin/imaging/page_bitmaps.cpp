@@ -6,9 +6,10 @@
 #include "imaging/render_target.h"
 #include "platform/dib.h"
 #include "platform/file_io.h"
+#include "platform/replace_file.h"
 
 #include <cstring>
-#include <fcntl.h>
+#include <optional>
 
 namespace qbsupport {
 namespace {
@@ -51,14 +52,15 @@ int32_t WritePageBmpFile(const char* path, HBITMAP bitmap) {
     file.bfType = 0x4D42;
     file.bfSize = static_cast<uint32_t>(sizeof file + sizeof info + info.biSizeImage);
     file.bfOffBits = sizeof file + sizeof info;
-    qb::UniqueFd fd(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd)
+    int error = 0;
+    std::optional<qb::ReplacementFile> out = qb::ReplacementFile::Create(path, error);
+    if (!out)
         return 0;
     // The surface holds the DIB's rows as they are stored: written straight from it.
-    bool ok = qb::WriteAll(fd.get(), &file, sizeof file) &&
-              qb::WriteAll(fd.get(), &info, sizeof info) &&
-              qb::WriteAll(fd.get(), view.bits, info.biSizeImage);
-    return fd.close() && ok ? 1 : 0;
+    bool ok = qb::WriteAll(out->fd(), &file, sizeof file) &&
+              qb::WriteAll(out->fd(), &info, sizeof info) &&
+              qb::WriteAll(out->fd(), view.bits, info.biSizeImage);
+    return ok && out->Commit() == 0 ? 1 : 0;
 }
 
 HGLOBAL BitmapToDib(HBITMAP bitmap) {

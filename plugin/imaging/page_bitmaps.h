@@ -13,7 +13,8 @@ namespace qbsupport {
 // file, the page or the bitmap cannot be had. The caller deletes the bitmap.
 HBITMAP RenderPageBitmap(const char* pdfPath, int64_t pageNumber, int32_t scale);
 
-// Writes the bitmap as a BMP file (replacing the file); 1 or 0.
+// Each writer replaces the file as a whole: on failure the old file stays as it was.
+// Writes the bitmap as a BMP file; 1 or 0.
 int32_t WritePageBmpFile(const char* path, HBITMAP bitmap);
 // Writes the bitmap as a baseline JFIF file with optimised Huffman tables; 1 or 0. Quality goes
 // to the library as given (it clamps).

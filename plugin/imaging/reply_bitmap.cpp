@@ -3,6 +3,7 @@
 #include "call/reply_block.h"
 #include "imaging/render_target.h"
 #include "platform/dib.h"
+#include "resources/string_table.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,10 +19,12 @@ std::size_t ReplyBitmapBytes(int32_t width, int32_t height) {
 bool CheckReplyRoom(ReplyBlock reply, std::size_t needed) {
     if (reply.fits(needed))
         return true;
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The reply needs %zu bytes but the call area leaves room for %zu.", needed,
-                  reply.size);
+    char text[kResourceTextSize];
+    // Our own table's format, two numbers in both languages.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(text, sizeof text, LoadResourceText(kStrReplyNeedsBytes), needed, reply.size);
+#pragma GCC diagnostic pop
     ClearReply(reply);
     PutText(reply, text);
     return false;
@@ -34,9 +37,9 @@ bool WriteReplyBitmap(HBITMAP bitmap, ReplyBlock reply) {
         !CheckReplyRoom(reply, needed))
         return false;
     qb::BITMAPINFOHEADER header = SurfaceDibHeader(view);
-    std::memcpy(reply.data, &header, sizeof header);
+    PutBytes(reply, 0, &header, sizeof header);
     // The surface's rows are the DIB's rows: one copy, in the order they are stored.
-    std::memcpy(reply.data + sizeof header, view.bits, header.biSizeImage);
+    PutBytes(reply, sizeof header, view.bits, header.biSizeImage);
     return true;
 }
 

@@ -23,6 +23,12 @@ const qb::StringTable& Table() {
              {kStrLanguageCode, "enu"},
              {kStrFontType, "TrueType"},
              {kStrReplyTooLarge, "The call area is too small for the reply."},
+             {kStrReplyNeedsBytes,
+              "The reply needs %zu bytes but the call area leaves room for %zu."},
+             {kStrRelativePath, "A file path must be absolute (start with \"/\")."},
+             {kStrOutputIsInput, "The output file is the input file; choose another name."},
+             {kStrImagePageFailed,
+              "Page %d of the image file cannot be read: the file is damaged or cut short."},
          }},
         {qb::kLangJapanese,
          {
@@ -39,6 +45,15 @@ const qb::StringTable& Table() {
              {kStrFontType, "Type0"},
              {kStrJapaneseCMap, "90ms-RKSJ-H"},
              {kStrReplyTooLarge, "呼び出し領域が小さすぎるため、応答を書き込めません。"},
+             {kStrReplyNeedsBytes,
+              "応答には %zu バイトが必要ですが、呼び出し領域には %zu バイトの空きしかありません。"},
+             {kStrRelativePath,
+              "ファイルのパスは絶対パス（\"/\" で始まるもの）で指定してください。"},
+             {kStrOutputIsInput,
+              "出力ファイルが入力ファイルと同じです。別の名前を指定してください。"},
+             {kStrImagePageFailed,
+              "画像ファイルの %d "
+              "ページ目を読み込めません。ファイルが壊れているか途中で切れています。"},
          }},
     };
     return table;

@@ -20,6 +20,10 @@ enum StringId : uint32_t {
     kStrFontType = 11,
     kStrJapaneseCMap = 12,
     kStrReplyTooLarge = 13,
+    kStrReplyNeedsBytes = 14, // two "%zu": the bytes needed, the bytes the area leaves
+    kStrRelativePath = 15,
+    kStrOutputIsInput = 16,
+    kStrImagePageFailed = 17, // "%d": the page, counted from 1
 };
 
 constexpr std::size_t kResourceTextSize = 512;

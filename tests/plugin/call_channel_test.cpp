@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace qbsupport;
@@ -34,6 +36,8 @@ struct Seen {
 Seen gSeen;
 std::vector<int> gPercents;
 int32_t gResult = 1;
+// The test's own view of the area: commands get a private reply buffer, not the area.
+uint8_t* gArea = nullptr;
 
 int32_t Recording(int32_t command, char* args, int32_t& argLength, ReplyBlock reply) {
     ++gSeen.calls;
@@ -42,7 +46,7 @@ int32_t Recording(int32_t command, char* args, int32_t& argLength, ReplyBlock re
     gSeen.replySize = reply.size;
     gSeen.callErrorAtStart = GetCallError();
     gSeen.cancelled = IsCallCancelled();
-    const char* area = reply.data - kReplyBlockOffset;
+    const char* area = reinterpret_cast<const char*>(gArea);
     for (int percent : gPercents) {
         gSeen.progressResults.push_back(ReportCallProgress(percent));
         gSeen.progress.emplace_back(area + kProgressOffset);
@@ -74,6 +78,7 @@ protected:
         view = mapping.Map(&error);
         ASSERT_TRUE(view) << error;
         std::memcpy(view.data(), bytes.data(), bytes.size());
+        gArea = view.data();
     }
     std::string Area(std::size_t n) const {
         return std::string(reinterpret_cast<const char*>(view.data()), n);
@@ -164,8 +169,8 @@ TEST_F(CallChannel, ProgressTextAndCancelMarker) {
     EXPECT_EQ(Call(), 0);
 }
 
-int32_t CancelAware(int32_t, char*, int32_t&, ReplyBlock reply) {
-    std::memcpy(reply.data - kReplyBlockOffset, kCancelMarker, kCancelMarkerLength);
+int32_t CancelAware(int32_t, char*, int32_t&, ReplyBlock) {
+    std::memcpy(gArea, kCancelMarker, kCancelMarkerLength);
     return IsCallCancelled() ? 0 : 1;
 }
 
@@ -192,4 +197,72 @@ TEST_F(CallChannel, CallErrorLastsUntilTheNextDispatch) {
     Write(Request("ACROBAT-PLUGIN-CALL:30:1005", "a"));
     EXPECT_EQ(Call(&DispatchCommand), 1);
     EXPECT_EQ(GetCallError(), 0);
+}
+
+TEST_F(CallChannel, NoRequestBytesReadAsAReply) {
+    // The request's arguments reach into the reply block; an unknown command writes nothing.
+    std::string args(400, 'q');
+    Write(Request("ACROBAT-PLUGIN-CALL:429:1005", args));
+    EXPECT_EQ(Call(&DispatchCommand), 1);
+    EXPECT_EQ(Area(38), std::string("ACROBAT-PLUGIN-CALL:RET_NG:       400\0", 38));
+    EXPECT_EQ(Area(38 + kClearedReplySize).substr(38), std::string(kClearedReplySize, '\0'));
+}
+
+// What a command does to the area while it runs, and what the channel must make of it.
+struct Shrink {
+    const char* what;
+    off_t to; // -1: the area is left alone
+};
+std::string gAreaPath;
+off_t gShrinkTo = -1;
+bool gCancelledAfter = false;
+int gProgressAfter = -1;
+
+int32_t ShrinksTheArea(int32_t, char*, int32_t&, ReplyBlock reply) {
+    if (gShrinkTo >= 0) {
+        EXPECT_EQ(truncate(gAreaPath.c_str(), gShrinkTo), 0);
+        gArea = nullptr; // the test's view may no longer be touched either
+    }
+    // All of it after the area changed: progress, the cancel check and a reply past the
+    // cleared part.
+    gProgressAfter = ReportCallProgress(40);
+    gCancelledAfter = IsCallCancelled();
+    std::string bitmap(3000, 'b');
+    PutBytes(reply, 1000, bitmap.data(), bitmap.size());
+    return 1;
+}
+
+TEST_F(CallChannel, AnAreaShrunkDuringTheCommandFailsTheCallOnly) {
+    gAreaPath = dir.file("runtime") + "/mappings/" + kCallAreaName;
+    const Shrink rows[] = {
+        {"left alone", -1},
+        {"emptied", 0},
+        {"cut inside the header", 10},
+        {"cut inside the reply", 2000},
+        {"cut to a size it could have had", 1024},
+    };
+    for (const Shrink& row : rows) {
+        SCOPED_TRACE(row.what);
+        Write(Request("ACROBAT-PLUGIN-CALL:30:2055", "a"), 8192);
+        gShrinkTo = row.to;
+        int result = Call(&ShrinksTheArea);
+        EXPECT_EQ(gProgressAfter, 1);
+        struct stat st {};
+        ASSERT_EQ(stat(gAreaPath.c_str(), &st), 0);
+        if (row.to < 0) {
+            EXPECT_EQ(result, 1);
+            EXPECT_FALSE(gCancelledAfter);
+            EXPECT_EQ(Area(38), std::string("ACROBAT-PLUGIN-CALL:RET_OK:         2\0", 38));
+            EXPECT_EQ(Area(38 + 1000 + 3000).substr(38 + 1000), std::string(3000, 'b'));
+            EXPECT_EQ(Area(38 + 1000 + 3001).back(), '\0') << "nothing past what was put";
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(gCancelledAfter) << "a long job stops for an area taken from it";
+        EXPECT_EQ(st.st_size, row.to) << "the file is neither written nor grown again";
+        // The next call, in a fresh area, is carried out as ever.
+        Write(Request("ACROBAT-PLUGIN-CALL:30:1003", "a"));
+        EXPECT_EQ(Call(), 1);
+        EXPECT_EQ(Area(38), std::string("ACROBAT-PLUGIN-CALL:RET_OK:         2\0", 38));
+    }
 }

@@ -17,6 +17,14 @@ int32_t HandlerReply::int32At(std::size_t offset) const {
     return static_cast<int32_t>(v);
 }
 
+bool ClearedFrom(const HandlerReply& reply, std::size_t from) {
+    constexpr std::size_t kCleared = 513;
+    for (std::size_t i = from; i < kCleared && i < reply.block.size(); ++i)
+        if (reply.block[i] != 0)
+            return false;
+    return reply.block.size() <= kCleared || reply.block[kCleared] == kUntouched;
+}
+
 HandlerReply RunCommand(int32_t command, const std::vector<std::string>& args,
                         std::size_t replySize) {
     std::string bytes;

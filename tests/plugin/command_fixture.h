@@ -22,6 +22,10 @@ struct HandlerReply {
 
 constexpr char kUntouched = '\x5A';
 
+// True when the reply holds zeros from `from` up to the cleared size (513) and is untouched
+// after it: what a reply the dispatcher cleared and the command wrote only before `from` shows.
+bool ClearedFrom(const HandlerReply& reply, std::size_t from);
+
 // Builds the argument block (each string and its NUL, plus the channel's extra NUL), runs the
 // command through the dispatcher with a reply block of `replySize` bytes filled with kUntouched.
 HandlerReply RunCommand(int32_t command, const std::vector<std::string>& args,

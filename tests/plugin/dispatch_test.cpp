@@ -21,13 +21,13 @@ TEST(CommandTable, NumbersAreUniqueAndEveryRowHasAHandler) {
         EXPECT_EQ(numbers.count(number), 1u) << number;
 }
 
-TEST(CommandTable, UnknownNumbersFailWithoutTouchingTheReply) {
+TEST(CommandTable, UnknownNumbersFailWithAClearedReply) {
     for (int32_t number : {1005, 2052, 2058, 2073, 2200, 2999, 0, -1}) {
         qbsupport::SetCallError(qbprotocol::ERR_VIEWER_BUSY);
         HandlerReply reply = RunCommand(number, {"/tmp/a.pdf"}, 600);
         EXPECT_EQ(reply.result, 0) << number;
         EXPECT_EQ(qbsupport::GetCallError(), 0) << number;
-        EXPECT_EQ(reply.block, std::vector<char>(600, kUntouched)) << number;
+        EXPECT_TRUE(ClearedFrom(reply, 0)) << "no request bytes left to read as a reply";
         EXPECT_EQ(qbsupport::FindCommand(number), nullptr);
     }
 }

@@ -37,7 +37,7 @@ TEST_F(InfoCommands, PageCount) {
     HandlerReply three = RunCommand(1003, {plain});
     EXPECT_EQ(three.result, 1);
     EXPECT_EQ(three.int32At(0), 3);
-    EXPECT_EQ(three.block[4], kUntouched) << "only the count is written";
+    EXPECT_TRUE(ClearedFrom(three, 4)) << "only the count is written";
     for (const std::string& path : {missing, userPassword, dir.path()}) {
         HandlerReply none = RunCommand(1003, {path});
         EXPECT_EQ(none.result, 1) << path;
@@ -61,7 +61,7 @@ TEST_F(InfoCommands, SecurityState) {
         EXPECT_EQ(reply.result, 1) << row.path;
         EXPECT_EQ(reply.int32At(0), row.permissions) << row.path;
         EXPECT_EQ(reply.int32At(4), row.flags) << row.path;
-        EXPECT_EQ(reply.block[8], kUntouched) << "the reply is not cleared first";
+        EXPECT_TRUE(ClearedFrom(reply, 8)) << row.path;
     }
     HandlerReply owner = RunCommand(1004, {ownerOnly});
     EXPECT_EQ(owner.int32At(4), 0x2);
