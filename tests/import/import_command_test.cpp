@@ -67,7 +67,7 @@ TEST_F(ImageImport, EachKindOfPageBecomesOneImagePageOfItsSize) {
         std::filesystem::remove(pdf);
         HandlerReply reply = RunCommand(2055, {Tiff({c.page}), pdf});
         ASSERT_EQ(reply.result, 1);
-        EXPECT_EQ(reply.block[0], qbtest::kUntouched) << "the reply is left alone";
+        EXPECT_TRUE(qbtest::ClearedFrom(reply, 0)) << "nothing but the cleared reply";
 
         EXPECT_EQ(PageSizes(pdf), std::vector<std::string>{c.size});
         std::vector<ListedImage> images = ListImages(pdf);
@@ -151,13 +151,13 @@ TEST_F(ImageImport, FailuresLeaveNoFile) {
         SCOPED_TRACE(image);
         HandlerReply reply = RunCommand(2055, {image, pdf});
         EXPECT_EQ(reply.result, 0);
-        EXPECT_EQ(reply.block[0], qbtest::kUntouched);
+        EXPECT_TRUE(qbtest::ClearedFrom(reply, 0));
         EXPECT_FALSE(std::filesystem::exists(pdf));
     }
     // A save that cannot happen puts the host's text into the reply.
     HandlerReply save = RunCommand(2055, {tif, dir.file("no/such/folder/out.pdf")});
     EXPECT_EQ(save.result, 0);
-    EXPECT_NE(save.block[0], qbtest::kUntouched);
+    EXPECT_NE(save.block[0], 0);
     EXPECT_FALSE(save.text().empty());
 }
 

@@ -61,7 +61,7 @@ TEST_F(PageQueries, RotationInFourAndTwoBytes) {
         ASSERT_EQ(wide.result, 1);
         ASSERT_EQ(narrow.result, 1);
         EXPECT_EQ(wide.int32At(0), Int16At(narrow, 0)) << index;
-        EXPECT_EQ(narrow.block[2], kUntouched) << "only two bytes are written";
+        EXPECT_TRUE(ClearedFrom(narrow, 2)) << "only two bytes are written";
     }
     EXPECT_EQ(RunCommand(1052, {a4, "1"}).int32At(0), 270);
 }
@@ -92,10 +92,8 @@ TEST_F(PageQueries, FailuresWithTextExceptForTheBoxes) {
     for (int command : {2064, 2065}) {
         HandlerReply r = RunCommand(command, {a4, "7"});
         EXPECT_EQ(r.result, 0) << command;
-        EXPECT_TRUE(std::all_of(r.block.begin(), r.block.end(), [](char c) {
-            return c == kUntouched;
-        })) << command;
-        EXPECT_EQ(RunCommand(command, {dir.file("missing.pdf"), "0"}).block[0], kUntouched);
+        EXPECT_TRUE(ClearedFrom(r, 0)) << command;
+        EXPECT_TRUE(ClearedFrom(RunCommand(command, {dir.file("missing.pdf"), "0"}), 0));
     }
 }
 

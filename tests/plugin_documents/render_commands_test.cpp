@@ -1,6 +1,8 @@
 // Commands 1051 and 2201 through the dispatcher: sizes, placement, paper, reply room, failures.
 #include "command_fixture.h"
 #include "pdf_pages.h"
+#include "platform/code_page.h"
+#include "platform/string_resources.h"
 
 #include <algorithm>
 
@@ -124,6 +126,35 @@ TEST_F(RenderCommands, BitmapLargerThanTheReplyFailsWithTheSizeNeeded) {
     EXPECT_EQ(view.result, 0);
     EXPECT_NE(view.text().find(std::to_string(40 + 1836 * 792) + " bytes"), std::string::npos)
         << view.text();
+}
+
+TEST_F(RenderCommands, TheSizeNeededIsToldInTheHostLanguage) {
+    const struct {
+        uint32_t language;
+        const char* codePage;
+        std::string text;
+    } rows[] = {
+        {qb::kLangEnglish, "UTF-8",
+         "The reply needs 20940 bytes but the call area leaves room for 4096."},
+        {qb::kLangJapanese, "UTF-8",
+         "応答には 20940 バイトが必要ですが、呼び出し領域には 4096 バイトの空きしかありません。"},
+        // A Japanese host reads its texts in its own code page.
+        {qb::kLangJapanese, "CP932",
+         "\x89\x9e\x93\x9a\x82\xc9\x82\xcd 20940 \x83o\x83"
+         "C\x83g"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.codePage);
+        qb::SetUserLanguage(row.language);
+        qb::SetHostCodePage(row.codePage);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{letter, "1", "100", "100"},
+              std::vector<std::string>{blank, "0", "73", "95", "0", "0", "0"}}) {
+            HandlerReply r = RunCommand(args.size() == 4 ? 1051 : 2201, args, 4096);
+            EXPECT_EQ(r.result, 0);
+            EXPECT_EQ(r.text().substr(0, row.text.size()), row.text);
+        }
+    }
 }
 
 TEST_F(RenderCommands, FailuresWithAndWithoutErrorText) {
