@@ -1,6 +1,7 @@
 #include "call/call_progress.h"
 
 #include "platform/sinks.h"
+#include "platform/window.h"
 #include "protocol/call_area.h"
 
 #include <cerrno>
@@ -81,8 +82,10 @@ bool IsCallCancelled() {
     if (gCancelled)
         return true;
     char marker[qbprotocol::kCancelMarkerLength];
+    // A sender that left reads no reply: its job stops as a cancelled one does.
     gCancelled = !SameSize() || !ReadAt(marker, sizeof marker, 0) ||
-                 std::memcmp(marker, qbprotocol::kCancelMarker, sizeof marker) == 0;
+                 std::memcmp(marker, qbprotocol::kCancelMarker, sizeof marker) == 0 ||
+                 qb::CurrentSenderGone();
     return gCancelled;
 }
 
