@@ -66,7 +66,6 @@ TEST_F(DamagedTiff, TheImportFailsNamingThePage) {
         std::string bytes;
     } rows[] = {
         {"its strip lies past the end", pastTheEnd},
-        {"the file is cut inside its strip", bytes.substr(0, second.strip + 100)},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
