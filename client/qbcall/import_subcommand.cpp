@@ -4,6 +4,7 @@
 #include "client/call_output.h"
 #include "client/call_request.h"
 #include "client/reply_decode.h"
+#include "failure_reason.h"
 #include "path_arguments.h"
 #include "progress_display.h"
 #include "watched_call.h"
@@ -72,7 +73,7 @@ int RunImport(const Options& options) {
     report.command = kImportCommand;
     qbclient::CallChannel channel;
     if (!channel.Connect(&report.outcome.error)) {
-        std::fprintf(stderr, "qbcall: %s\n", report.outcome.error.c_str());
+        std::fprintf(stderr, "qbcall: %s\n", NoHostText().c_str());
         return kExitRefused;
     }
     bool cancelled = false;
@@ -86,12 +87,11 @@ int RunImport(const Options& options) {
     }
     bool ok = report.outcome.status == CallOutcome::Status::Ok;
     if (!ok) {
-        // The reply block holds a text only when the save failed; otherwise it still holds the
-        // tail of our own request, which is no message.
         std::string text = qbclient::ReplyErrorText(channel.replyBlock(), channel.replyCapacity());
-        if (!text.empty() && args[0].find(text) == std::string::npos &&
-            args[1].find(text) == std::string::npos)
-            report.errorText = text;
+        channel.Finish();
+        std::string reason = FailureReason(kImportCommand, args, text, 0);
+        if (!reason.empty() && !(cancelled && reason != text))
+            report.errorText = reason;
     }
     if (options.json) {
         std::string json = qbclient::FormatJson(report);

@@ -1,5 +1,6 @@
 // qbcall: the application's side of the call channel as a command.
 #include "fonts_verb.h"
+#include "help_text.h"
 #include "import_subcommand.h"
 #include "options.h"
 #include "page_subcommands.h"
@@ -35,6 +36,19 @@ bool IsMessageCommand(const std::string& name) {
            name == "refresh-toolbar";
 }
 
+// A named subcommand whose arguments do not fit any form of it.
+int SubcommandUsage(const qbcall::Options& options) {
+    const std::string& name = options.command;
+    if (IsMessageCommand(name))
+        std::fprintf(stderr, "qbcall: %s takes no arguments\n", name.c_str());
+    else if (name == "fonts" && options.args.empty())
+        std::fprintf(stderr, "qbcall: fonts needs OUT.txt, the file to write the font list into\n");
+    else
+        std::fprintf(stderr, "qbcall: %s takes other arguments\n", name.c_str());
+    std::fputs(qbcall::SubcommandHelp(name), stderr);
+    return qbcall::kExitUsage;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +64,12 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return kExitOk;
     }
+    int command = 0;
+    bool numbered = ParseCommand(options.command, &command);
+    if (!numbered && SubcommandHelp(options.command) && AsksForHelp(options.args)) {
+        std::fputs(SubcommandHelp(options.command), stdout);
+        return kExitOk;
+    }
     if (!options.runtimeDir.empty())
         qb::SetRuntimeDir(options.runtimeDir);
     qb::RuntimeDirResult dir = qb::EnsureRuntimeDir();
@@ -57,8 +77,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qbcall: %s\n", dir.error.c_str());
         return kExitRefused;
     }
-    int command = 0;
-    if (ParseCommand(options.command, &command))
+    if (numbered)
         return RunNumberedCall(options, command);
     if (ResolveFontsVerb(&options, &command))
         return RunNumberedCall(options, command);
@@ -70,7 +89,11 @@ int main(int argc, char** argv) {
         return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);
-    std::fprintf(stderr, "qbcall: unknown command \"%s\"\n%s", options.command.c_str(),
-                 UsageText());
+    if (SubcommandHelp(options.command))
+        return SubcommandUsage(options);
+    std::fprintf(stderr,
+                 "qbcall: unknown command \"%s\" (a command number or a name qbcall --help "
+                 "lists)\n",
+                 options.command.c_str());
     return kExitUsage;
 }

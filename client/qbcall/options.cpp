@@ -22,32 +22,11 @@ bool ParseSize(const std::string& text, std::size_t* size) {
 
 } // namespace
 
-const char* UsageText() {
-    return "usage: qbcall [--runtime-dir D] [--area-size BYTES] [--json] [--out FILE] "
-           "[--progress] COMMAND ARG...\n"
-           "       qbcall [--runtime-dir D] [--json] last-error|busy|main-window|"
-           "refresh-toolbar\n"
-           "       qbcall [--runtime-dir D] fonts OUT.txt   (the font list, command 2056)\n"
-           "       qbcall [--runtime-dir D] [--progress] import IMAGE PDF   (command 2055; "
-           "Ctrl-C cancels)\n"
-           "       qbcall [--runtime-dir D] mask PDF FIRST LAST CODE:L,T,R,B...   (command 2102)\n"
-           "       qbcall [--runtime-dir D] remove-stamps PDF [TAG]   (2072 with TAG, else 2069)\n"
-           "       qbcall [--runtime-dir D] thumbnail PDF PAGE W H OUT   (command 1051)\n"
-           "       qbcall [--runtime-dir D] view PDF INDEX W H ZOOM X Y OUT   (command 2201)\n"
-           "       qbcall [--runtime-dir D] draw PDF INDEX --size WxH --zoom PERCENT "
-           "[--offset X,Y] --out FILE   (command 1054)\n"
-           "COMMAND is a command number; its arguments follow in order.\n"
-           "--out FILE writes the bitmap of 1051 and 2201 (PNG when FILE ends in .png).\n"
-           "Paths may be relative to the working folder; an output that is an input is "
-           "refused.\n"
-           "Exit: 0 RET_OK, 1 RET_NG, 2 refused or no plug-in window, 3 usage (also an output\n"
-           "that is an input), 4 --out failed.\n";
-}
-
 bool ParseOptions(int argc, char** argv, Options* options, bool* help, std::string* error) {
     *help = false;
     int i = 1;
-    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+    for (; i < argc && (std::strncmp(argv[i], "--", 2) == 0 || std::strcmp(argv[i], "-h") == 0);
+         ++i) {
         std::string arg = argv[i];
         if (arg == "--") {
             ++i;
@@ -71,7 +50,7 @@ bool ParseOptions(int argc, char** argv, Options* options, bool* help, std::stri
             *error = name + " takes no value";
             return false;
         }
-        if (name == "--help") {
+        if (name == "--help" || name == "-h") {
             *help = true;
             return true;
         } else if (name == "--json") {

@@ -22,13 +22,13 @@ struct Options {
     bool json = false;
     bool progress = false;
     std::string out;
+    long page = 0;       // the page a friendly form asks for, counted from 1 (0: none)
     std::string command; // a number or a subcommand name
     std::vector<std::string> args;
 };
 
 // Parses argv; false with `error` set on a usage error. `help` is set for --help.
 bool ParseOptions(int argc, char** argv, Options* options, bool* help, std::string* error);
-const char* UsageText();
 
 // `path` made whole against the working folder (the host resolves paths in a folder of its own);
 // as given when the working folder cannot be found.

@@ -3,6 +3,8 @@
 #include "client/bitmap_file.h"
 #include "client/call_channel.h"
 #include "client/call_request.h"
+#include "client/reply_decode.h"
+#include "failure_reason.h"
 #include "path_arguments.h"
 #include "platform/dib.h"
 #include "platform/window.h"
@@ -24,8 +26,9 @@ using qbprotocol::Command;
 
 constexpr const char* kDrawUsage =
     "usage: qbcall thumbnail PDF PAGE WIDTH HEIGHT OUT\n"
-    "       qbcall view PDF INDEX WIDTH HEIGHT ZOOM X Y OUT   (ZOOM 1 = 100 %, 0 = fit)\n"
-    "       qbcall draw PDF INDEX --size WxH --zoom PERCENT [--offset X,Y] --out FILE\n";
+    "       qbcall view PDF PAGE WIDTH HEIGHT ZOOM X Y OUT   (ZOOM 1 = 100 %, 0 = fit)\n"
+    "       qbcall draw PDF PAGE --size WxH --zoom PERCENT [--offset X,Y] --out FILE\n"
+    "PAGE counts from 1; `qbcall view --help` and the like give an example.\n";
 
 // Without --area-size, the area is made just as large as the command's reply needs: a 4 MiB
 // default area costs more to create than a thumbnail costs to draw.
@@ -52,10 +55,17 @@ bool ParsePair(const std::string& text, char sep, long* a, long* b) {
            ParseInt(text.substr(at + 1), b);
 }
 
+// PAGE as people count, from 1.
+bool ParsePage(const std::string& text, long* page) {
+    return ParseInt(text, page) && *page >= 1;
+}
+
 int RunThumbnail(const Options& options) {
     if (options.args.size() != 5)
         return Usage("thumbnail takes PDF PAGE WIDTH HEIGHT OUT");
     Options call = options;
+    if (!ParsePage(options.args[1], &call.page))
+        return Usage("PAGE is a page number, the first page is 1");
     call.args.assign(options.args.begin(), options.args.begin() + 4);
     call.out = options.args[4];
     call.areaSize = TightArea(options.areaSize);
@@ -64,14 +74,16 @@ int RunThumbnail(const Options& options) {
 
 int RunView(const Options& options) {
     if (options.args.size() != 8)
-        return Usage("view takes PDF INDEX WIDTH HEIGHT ZOOM X Y OUT");
+        return Usage("view takes PDF PAGE WIDTH HEIGHT ZOOM X Y OUT");
     char* end = nullptr;
     double zoom = std::strtod(options.args[4].c_str(), &end);
     if (!end || *end != '\0' || !(zoom >= 0) || zoom > 32767)
         return Usage("ZOOM is a factor from 0 (fit) up");
     Options call = options;
+    if (!ParsePage(options.args[1], &call.page))
+        return Usage("PAGE is a page number, the first page is 1");
     call.args = {options.args[0],
-                 options.args[1],
+                 std::to_string(call.page - 1), // the command counts from 0
                  options.args[2],
                  options.args[3],
                  std::to_string(std::llround(zoom * 65536)),
@@ -83,8 +95,8 @@ int RunView(const Options& options) {
 }
 
 struct DrawArgs {
-    std::string pdf, index, out;
-    long width = 0, height = 0, zoom = 100, x = 0, y = 0;
+    std::string pdf, out;
+    long page = 0, width = 0, height = 0, zoom = 100, x = 0, y = 0;
 };
 
 bool ParseDraw(const Options& options, DrawArgs* d, std::string* problem) {
@@ -111,9 +123,10 @@ bool ParseDraw(const Options& options, DrawArgs* d, std::string* problem) {
         }
     }
     if (plain.size() != 2 || !sized || out.empty())
-        return *problem = "draw takes PDF INDEX, --size and --out", false;
+        return *problem = "draw takes PDF PAGE, --size and --out", false;
+    if (!ParsePage(plain[1], &d->page))
+        return *problem = "PAGE is a page number, the first page is 1", false;
     d->pdf = plain[0];
-    d->index = plain[1];
     d->out = out;
     return true;
 }
@@ -187,11 +200,11 @@ int RunDraw(const Options& options) {
     }
     qbclient::CallChannel channel;
     if (!channel.Connect(&problem)) {
-        std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
+        std::fprintf(stderr, "qbcall: %s\n", NoHostText().c_str());
         return kExitRefused;
     }
     std::vector<std::string> args = {d.pdf,
-                                     d.index,
+                                     std::to_string(d.page - 1), // the command counts from 0
                                      std::to_string(qb::HwndToValue(target.window())),
                                      "0",
                                      std::to_string(d.x),
@@ -201,10 +214,10 @@ int RunDraw(const Options& options) {
         channel.Call(+Command::DrawPage, args,
                      qbclient::CallAreaSize(+Command::DrawPage, args, TightArea(options.areaSize)));
     if (outcome.status == qbclient::CallOutcome::Status::Ng) {
-        std::string text(reinterpret_cast<const char*>(channel.replyBlock()),
-                         strnlen(reinterpret_cast<const char*>(channel.replyBlock()),
-                                 std::min<std::size_t>(channel.replyCapacity(), 512)));
-        std::fprintf(stderr, "qbcall: RET_NG %s\n", text.c_str());
+        std::string text = qbclient::ReplyErrorText(channel.replyBlock(), channel.replyCapacity());
+        channel.Finish();
+        std::string reason = FailureReason(+Command::DrawPage, args, text, d.page);
+        std::fputs(FailureLine(+Command::DrawPage, args, reason).c_str(), stderr);
         return kExitNg;
     }
     if (outcome.status != qbclient::CallOutcome::Status::Ok) {

@@ -4,12 +4,15 @@
 #include "client/call_channel.h"
 #include "client/call_output.h"
 #include "client/call_request.h"
+#include "failure_reason.h"
 #include "path_arguments.h"
 #include "progress_display.h"
+#include "protocol/commands.h"
 #include "watched_call.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace qbcall {
@@ -47,6 +50,8 @@ CallOutcome CallWithSignals(qbclient::CallChannel& channel, const Options& optio
 }
 
 int FinishRefused(const Options& options, qbclient::CallReport& report) {
+    if (report.outcome.status == CallOutcome::Status::NoWindow)
+        report.outcome.error = NoHostText();
     if (!report.outcome.error.empty()) {
         std::fprintf(stderr, "qbcall: %s\n", report.outcome.error.c_str());
         report.errorText = report.outcome.error;
@@ -56,6 +61,18 @@ int FinishRefused(const Options& options, qbclient::CallReport& report) {
     if (options.json)
         PrintReport(options, report);
     return kExitRefused;
+}
+
+// The page a call asks for, counted from 1; 0 when it names none.
+long PageAsked(const Options& options, int command, const std::vector<std::string>& args) {
+    if (options.page != 0 || args.size() < 2)
+        return options.page;
+    long page = std::strtol(args[1].c_str(), nullptr, 10);
+    if (command == +qbprotocol::Command::Thumbnail)
+        return page;
+    if (command == +qbprotocol::Command::RenderView || command == +qbprotocol::Command::DrawPage)
+        return page + 1;
+    return 0;
 }
 
 } // namespace
@@ -92,10 +109,9 @@ int RunNumberedCall(const Options& options, int command) {
     int exitCode = report.outcome.status == CallOutcome::Status::Ok ? kExitOk : kExitNg;
     const uint8_t* block = channel.replyBlock();
     std::size_t capacity = channel.replyCapacity();
+    std::string pluginText;
     if (report.outcome.status == CallOutcome::Status::Ng) {
-        std::string text = qbclient::ReplyErrorText(block, capacity);
-        if (!text.empty())
-            report.errorText = text;
+        pluginText = qbclient::ReplyErrorText(block, capacity);
     } else if (!qbclient::DecodeReply(command, block, capacity, &report.reply, &problem)) {
         std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
         exitCode = kExitNg;
@@ -109,6 +125,16 @@ int RunNumberedCall(const Options& options, int command) {
     int64_t lastError = 0;
     if (channel.LastError(&lastError))
         report.lastError = lastError;
+    if (report.outcome.status == CallOutcome::Status::Ng) {
+        // The page count is asked in a call of its own, after this one has let go of the lock.
+        channel.Finish();
+        std::string reason =
+            FailureReason(command, args, pluginText, PageAsked(options, command, args));
+        if (!reason.empty())
+            report.errorText = reason;
+        if (!options.json)
+            std::fputs(FailureLine(command, args, reason).c_str(), stderr);
+    }
     PrintReport(options, report);
     channel.Finish();
     return exitCode;

@@ -55,11 +55,16 @@ int usage(const char* text) {
 
 int runMask(const Options& options) {
     const auto& a = options.args;
-    long number = 0;
-    if (a.size() < 4 || !wholeNumber(a[1], &number) || !wholeNumber(a[2], &number))
+    long first = 0, last = 0;
+    if (a.size() < 4 || !wholeNumber(a[1], &first) || !wholeNumber(a[2], &last))
         return usage("usage: qbcall mask PDF FIRST LAST CODE:L,T,R,B...");
+    if (first < 1 || (last < 1 && last != -1))
+        return usage("FIRST and LAST are page numbers from 1 (LAST -1: the last page)");
     Options call = options;
-    call.args = {AbsolutePath(a[0]), a[1], a[2], "1", std::to_string(a.size() - 3)};
+    call.page = last == -1 ? first : last;
+    // The command counts pages from 0; -1 stays the last page.
+    call.args = {AbsolutePath(a[0]), std::to_string(first - 1),
+                 std::to_string(last == -1 ? -1 : last - 1), "1", std::to_string(a.size() - 3)};
     for (std::size_t i = 3; i < a.size(); ++i)
         if (!maskFields(a[i], &call.args))
             return usage(

@@ -77,8 +77,7 @@ std::string FormatJson(const CallReport& report) {
 }
 
 std::string FormatText(const CallReport& report) {
-    std::string text = std::string(ResultWord(report.outcome.status)) + " length " +
-                       std::to_string(report.outcome.length) + "\n";
+    std::string text = std::string(ResultWord(report.outcome.status)) + "\n";
     for (const ReplyField& field : report.reply.fields) {
         text += field.name + ": ";
         if (field.kind == ReplyField::Kind::Text)

@@ -108,6 +108,11 @@ Result RunQbcall(std::vector<std::string> args, const Place& place = {}) {
     return {process.Wait(), out};
 }
 
+std::string FileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 void PutInt32(uint8_t* at, int32_t value) {
     std::memcpy(at, &value, 4);
 }
@@ -222,6 +227,141 @@ TEST_F(QbcallTest, FailureRefusalAndUsageExitCodes) {
     EXPECT_EQ(RunQbcall({"busy"}).exitCode, 2);
 }
 
+// Help exits 0 with an example; a subcommand missing its arguments says what it takes.
+TEST_F(QbcallTest, HelpForEverySubcommandAndUsageThatNamesWhatIsMissing) {
+    const std::string errors = qbtest::UseTemporaryRuntimeDir() + "/help.err";
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"-h"},
+                                               {"--help"},
+                                               {"--json", "-h"},
+                                               {"import", "--help"},
+                                               {"thumbnail", "-h"},
+                                               {"view", "--help"},
+                                               {"draw", "--help"},
+                                               {"mask", "--help"},
+                                               {"remove-stamps", "--help"},
+                                               {"fonts", "--help"},
+                                               {"busy", "--help"},
+                                               {"last-error", "-h"},
+                                               {"main-window", "-h"},
+                                               {"refresh-toolbar", "-h"}}) {
+        Result help = RunQbcall(args);
+        EXPECT_EQ(help.exitCode, 0) << args[0];
+        EXPECT_NE(help.out.find("usage: qbcall"), std::string::npos) << help.out;
+        EXPECT_NE(help.out.find("example"), std::string::npos) << help.out;
+    }
+    EXPECT_NE(RunQbcall({"thumbnail", "-h"}).out.find("qbcall thumbnail"), std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"fonts"}, "fonts needs OUT.txt"},
+        {{"busy", "now"}, "busy takes no arguments"},
+        {{"thumbnail", "a.pdf"}, "thumbnail takes PDF PAGE WIDTH HEIGHT OUT"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunQbcall(c.args, {"", errors}).exitCode, 3) << c.args[0];
+        EXPECT_NE(FileText(errors).find(c.says), std::string::npos) << FileText(errors);
+    }
+    EXPECT_TRUE(plugin_.requests().empty());
+}
+
+// A call that fails says why, naming the file: the plug-in's text in words a person can act
+// on, else what qbcall finds itself; the plain lines show no lengths.
+TEST_F(QbcallTest, FailuresSayWhyAndNameTheFile) {
+    const std::string work = qbtest::UseTemporaryRuntimeDir() + "/why";
+    const std::string errors = work + ".err";
+    std::filesystem::create_directories(work + "/folder.pdf");
+    std::ofstream(work + "/doc.pdf") << "%PDF-1.4\n";
+    std::ofstream(work + "/text.pdf") << "hello";
+    std::ofstream(work + "/empty.tif");
+    std::ofstream(work + "/notes.tif") << "not an image";
+    // 1003 answers one page; everything else fails without a text.
+    plugin_.SetHandler([](const FakeRequest& request, uint8_t* area, std::size_t) {
+        if (request.command != 1003)
+            return 0;
+        PutInt32(area + kReplyBlockOffset, 1);
+        return 1;
+    });
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"2080", "missing.pdf"}, work + "/missing.pdf: no such file"},
+        {{"2080", "folder.pdf"}, work + "/folder.pdf is a folder"},
+        {{"2080", "text.pdf"}, work + "/text.pdf is not a PDF"},
+        {{"import", "empty.tif", "out.pdf"}, work + "/empty.tif is empty"},
+        {{"import", "notes.tif", "out.pdf"}, work + "/notes.tif is not a TIFF or JPEG"},
+        {{"thumbnail", "doc.pdf", "3", "8", "8", "t.bmp"},
+         "page 3 is out of range: " + work + "/doc.pdf has 1 page"},
+        {{"view", "doc.pdf", "2", "8", "8", "1", "0", "0", "v.bmp"}, "page 2 is out of range"},
+        {{"mask", "doc.pdf", "1", "4", "5:0,0,1,1"}, "page 4 is out of range"},
+        {{"1002", "doc.pdf", "Title"}, work + "/doc.pdf: the command failed and the plug-in"},
+    };
+    for (const Case& c : cases) {
+        Result result = RunQbcall(c.args, {work, errors});
+        EXPECT_EQ(result.exitCode, 1) << c.args[0];
+        EXPECT_NE(FileText(errors).find(c.says), std::string::npos) << FileText(errors);
+        EXPECT_EQ(result.out.find("length"), std::string::npos) << result.out;
+    }
+    Result json = RunQbcall({"--json", "2080", "missing.pdf"}, {work, errors});
+    EXPECT_NE(json.out.find("\"result\":\"RET_NG\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"error\":\"" + work + "/missing.pdf: no such file\""),
+              std::string::npos)
+        << json.out;
+
+    const char tooLarge[] = "The reply needs 1454152 bytes but the call area leaves room for 513.";
+    Reply({tooLarge, tooLarge + sizeof tooLarge}, 0);
+    Result large = RunQbcall({"thumbnail", "doc.pdf", "1", "0", "0", "t.bmp"}, {work, errors});
+    EXPECT_EQ(large.exitCode, 1);
+    EXPECT_NE(large.out.find("larger than the call area"), std::string::npos) << large.out;
+    EXPECT_NE(large.out.find("--area-size 1458176"), std::string::npos) << large.out;
+
+    plugin_.Stop();
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"1003", "doc.pdf"}, {"import", "empty.tif", "out.pdf"}}) {
+        EXPECT_EQ(RunQbcall(args, {work, errors}).exitCode, 2);
+        EXPECT_NE(FileText(errors).find("no host is running in the runtime dir " +
+                                        qbtest::UseTemporaryRuntimeDir()),
+                  std::string::npos)
+            << FileText(errors);
+    }
+}
+
+// People count pages from 1; each command gets its own numbering (1051 from 1, the others
+// from 0), and -1 stays "the last page" for mask.
+TEST_F(QbcallTest, FriendlyFormsCountPagesFromOne) {
+    Reply({});
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> sent; // fields 1 and on, as far as given
+    } cases[] = {
+        {{"thumbnail", "a.pdf", "1", "8", "8", "t.bmp"}, {"1"}},
+        {{"view", "a.pdf", "1", "8", "8", "1", "0", "0", "v.bmp"}, {"0"}},
+        {{"draw", "a.pdf", "3", "--size", "4x4", "--out", "d.bmp"}, {"2"}},
+        {{"mask", "a.pdf", "1", "2", "3:1,2,3,4"}, {"0", "1"}},
+        {{"mask", "a.pdf", "2", "-1", "3:1,2,3,4"}, {"1", "-1"}},
+    };
+    for (const Case& c : cases) {
+        RunQbcall(c.args);
+        std::vector<FakeRequest> requests = plugin_.requests();
+        ASSERT_FALSE(requests.empty()) << c.args[0];
+        ASSERT_GT(requests.back().args.size(), c.sent.size()) << c.args[0];
+        for (std::size_t i = 0; i < c.sent.size(); ++i)
+            EXPECT_EQ(requests.back().args[i + 1], c.sent[i]) << c.args[0] << " field " << i + 1;
+    }
+    std::size_t sent = plugin_.requests().size();
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"thumbnail", "a.pdf", "0", "8", "8", "t.bmp"},
+             {"view", "a.pdf", "0", "8", "8", "1", "0", "0", "v.bmp"},
+             {"draw", "a.pdf", "0", "--size", "4x4", "--out", "d.bmp"},
+             {"mask", "a.pdf", "0", "1", "3:1,2,3,4"}}) {
+        EXPECT_EQ(RunQbcall(args).exitCode, 3) << args[0];
+    }
+    EXPECT_EQ(plugin_.requests().size(), sent);
+}
+
 TEST_F(QbcallTest, MessageSubcommands) {
     plugin_.lastError = 2211;
     plugin_.busy = true;
@@ -289,7 +429,7 @@ TEST_F(QbcallTest, PathFieldsAreMadeWholeInTheCallersFolder) {
          {{0, work + "/scan.tif"}, {1, work + "/out/scan.pdf"}}},
         {{"thumbnail", "doc.pdf", "1", "8", "8", "t.bmp"}, 1051, {{0, work + "/doc.pdf"}}},
         {{"remove-stamps", "doc.pdf", "tag"}, 2072, {{0, work + "/doc.pdf"}, {1, "tag"}}},
-        {{"draw", "doc.pdf", "0", "--size", "4x4", "--out", "d.bmp"},
+        {{"draw", "doc.pdf", "1", "--size", "4x4", "--out", "d.bmp"},
          1054,
          {{0, work + "/doc.pdf"}}},
     };
@@ -327,7 +467,7 @@ TEST_F(QbcallTest, RefusesAnOutputThatIsAnInput) {
         {{"thumbnail", "doc.pdf", "1", "8", "8", "hard.pdf"}, "hard.pdf"},
         {{"--out", "doc.pdf", "2201", "doc.pdf", "0", "8", "8", "65536", "0", "0"}, "doc.pdf"},
         {{"2101", "doc.pdf", "1", "1", "0", "link.pdf", "E"}, "doc.pdf"},
-        {{"draw", "doc.pdf", "0", "--size", "4x4", "--out", "doc.pdf"}, "doc.pdf"},
+        {{"draw", "doc.pdf", "1", "--size", "4x4", "--out", "doc.pdf"}, "doc.pdf"},
     };
     for (const Case& c : cases) {
         Result result = RunQbcall(c.args, {work, errors});
@@ -403,7 +543,7 @@ TEST_F(QbcallTest, ProgressLinesAndCancelWithCtrlC) {
     EXPECT_EQ(process.ReadLine(), "progress 37");
     process.Signal(SIGINT);
     EXPECT_EQ(process.ReadLine(), "progress FIN");
-    EXPECT_EQ(process.ReadLine(), "RET_NG length 17");
+    EXPECT_EQ(process.ReadLine(), "RET_NG");
     EXPECT_EQ(process.ReadLine(), "error: Cancelled");
     EXPECT_EQ(process.Wait(), 1);
     EXPECT_TRUE(sawMarker);

@@ -332,7 +332,7 @@ TEST(CallOutputTest, JsonObjectForEachOutcome) {
     report.lastError = 0;
     EXPECT_EQ(FormatJson(report), "{\"command\":1003,\"result\":\"RET_OK\",\"length\":12,"
                                   "\"reply\":{\"pages\":3},\"error\":null,\"lastError\":0}\n");
-    EXPECT_EQ(FormatText(report), "RET_OK length 12\npages: 3\n");
+    EXPECT_EQ(FormatText(report), "RET_OK\npages: 3\n");
 
     report.outcome.status = CallOutcome::Status::Ng;
     report.reply = DecodedReply();

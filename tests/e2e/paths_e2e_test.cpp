@@ -34,7 +34,7 @@ TEST(E2ePaths, EveryPathTakingCommandRunsOnTheCallersFiles) {
         {{"1001", "victim.pdf", "Title", "New"}, "victim.pdf", ""},
         {{"2066", "victim.pdf", "0", "90"}, "victim.pdf", ""},
         {{"2067", "victim.pdf", "0"}, "victim.pdf", ""},
-        {{"mask", "victim.pdf", "0", "0", "5:10,10,50,50"}, "victim.pdf", ""},
+        {{"mask", "victim.pdf", "1", "1", "5:10,10,50,50"}, "victim.pdf", ""},
         {{"2051", "victim.pdf", "0", "1", "10", "page.bmp", "0"}, "page.bmp", ""},
         {{"thumbnail", "victim.pdf", "1", "20", "20", "thumb.bmp"}, "thumb.bmp", ""},
         {{"fonts", "fonts.txt"}, "fonts.txt", ""},

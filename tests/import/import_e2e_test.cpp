@@ -175,7 +175,8 @@ TEST_F(ImportE2e, RelativePathsAreTheCallersAndFailuresSayNothingFalse) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_TRUE(std::filesystem::exists(host.file("relative.pdf")));
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "qbcall: import failed\n")
+    EXPECT_EQ(missing.err,
+              "qbcall: import failed: " + host.file("missing.tif") + ": no such file\n")
         << "no text of the request passes as a message";
     EXPECT_FALSE(std::filesystem::exists(host.file("none.pdf")));
     EXPECT_EQ(host.Call({"import", "only-one-argument"}).status, 3);

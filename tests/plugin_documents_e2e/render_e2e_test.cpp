@@ -55,7 +55,7 @@ TEST_F(PageCommands, ThumbnailAndViewSubcommands) {
     EXPECT_EQ(DibInt32(reinterpret_cast<const uint8_t*>(dib.data()) + 4), 73);
     EXPECT_EQ(DibInt32(reinterpret_cast<const uint8_t*>(dib.data()) + 8), 95);
 
-    qbkit::ProcessResult v = Call({"view", letter, "0", "306", "396", "0", "0", "0", view});
+    qbkit::ProcessResult v = Call({"view", letter, "1", "306", "396", "0", "0", "0", view});
     ASSERT_EQ(v.status, 0) << v.err;
     dib = BmpDib(view);
     ASSERT_FALSE(dib.empty());
@@ -72,14 +72,14 @@ TEST_F(PageCommands, ThumbnailAndViewSubcommands) {
 TEST_F(PageCommands, DrawIntoAWindowSurface) {
     std::string out = host.file("draw.bmp");
     qbkit::ProcessResult r =
-        Call({"draw", turned, "0", "--size", "600x400", "--zoom", "100", "--out", out});
+        Call({"draw", turned, "1", "--size", "600x400", "--zoom", "100", "--out", out});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string dib = BmpDib(out);
     ASSERT_FALSE(dib.empty());
     EXPECT_TRUE(Black(Pixel(dib, 2, 2)));
     EXPECT_FALSE(Black(Pixel(dib, 25, 25)));
     EXPECT_TRUE(Black(Pixel(dib, 497, 297)));
-    qbkit::ProcessResult moved = Call({"draw", turned, "0", "--size", "200x200", "--zoom", "50",
+    qbkit::ProcessResult moved = Call({"draw", turned, "1", "--size", "200x200", "--zoom", "50",
                                        "--offset", "30,40", "--out", out});
     ASSERT_EQ(moved.status, 0) << moved.err;
     dib = BmpDib(out);

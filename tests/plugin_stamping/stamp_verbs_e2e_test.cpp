@@ -35,7 +35,7 @@ TEST(E2eStampVerbs, MaskThenRemoveByTag) {
     qbkit::MakePdf(pdf, 3);
 
     qbkit::ProcessResult r =
-        host.Call({"mask", pdf, "1", "-1", "5:100,200,300,150", "1:0,792,50,742"});
+        host.Call({"mask", pdf, "2", "-1", "5:100,200,300,150", "1:0,792,50,742"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     std::vector<std::string> pages = Contents(pdf);
     ASSERT_EQ(pages.size(), 3u);
@@ -66,16 +66,16 @@ TEST(E2eStampVerbs, RefusedMasksLeaveTheFileAlone) {
     qbkit::MakePdf(pdf, 1);
     std::string before = qbkit::ReadFile(pdf);
 
-    qbkit::ProcessResult r = host.Call({"mask", pdf, "0", "0", "12:0,10,10,0"});
+    qbkit::ProcessResult r = host.Call({"mask", pdf, "1", "1", "12:0,10,10,0"});
     EXPECT_EQ(r.status, 1) << r.out << r.err; // RET_NG with the host's text
     EXPECT_TRUE(Has(r.out, "RET_NG")) << r.out;
-    r = host.Call({"mask", pdf, "1", "0", "5:0,10,10,0"});
+    r = host.Call({"mask", pdf, "2", "1", "5:0,10,10,0"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     for (const char* bad : {"5:0,10,10", "5-0,10,10,0", "5:0,10,10,x", "5:0,10,10,0,1"}) {
-        r = host.Call({"mask", pdf, "0", "0", bad});
+        r = host.Call({"mask", pdf, "1", "1", bad});
         EXPECT_EQ(r.status, 3) << bad << r.err;
     }
-    r = host.Call({"mask", pdf, "0", "0"});
+    r = host.Call({"mask", pdf, "1", "1"});
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(qbkit::ReadFile(pdf) == before);
 }

@@ -26,7 +26,7 @@ struct CallReport {
 // {"command":N,"result":"RET_OK"|"RET_NG"|"refused","length":L,"reply":{...},
 //  "error":TEXT_OR_NULL,"lastError":CODE}
 std::string FormatJson(const CallReport& report);
-// "RET_OK length 12" and one "name: value" line per field; texts stay in the host code page.
+// "RET_OK" and one "name: value" line per field; texts stay in the host code page.
 std::string FormatText(const CallReport& report);
 
 } // namespace qbclient

@@ -1,0 +1,157 @@
+#include "failure_reason.h"
+
+#include "client/call_channel.h"
+#include "client/call_request.h"
+#include "client/path_fields.h"
+#include "client/reply_decode.h"
+#include "platform/runtime_dir.h"
+#include "protocol/commands.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace qbcall {
+namespace {
+
+enum class Kind { Any, Pdf, Image };
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+    std::size_t n = std::strlen(tail);
+    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// What a path field must hold: the image of an import, else what its name says.
+Kind ExpectedKind(int command, std::size_t index, const std::string& path) {
+    std::string name = Lower(path);
+    if ((command == +qbprotocol::Command::ImageToPdf && index == 0) || EndsWith(name, ".tif") ||
+        EndsWith(name, ".tiff") || EndsWith(name, ".jpg") || EndsWith(name, ".jpeg"))
+        return Kind::Image;
+    return EndsWith(name, ".pdf") ? Kind::Pdf : Kind::Any;
+}
+
+std::string FirstBytes(const std::string& path, std::size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), std::streamsize(count));
+    bytes.resize(std::size_t(in.gcount()));
+    return bytes;
+}
+
+// A PDF may have a little junk before its header; readers look within the first kilobyte.
+bool LooksLikePdf(const std::string& head) {
+    return head.find("%PDF-") != std::string::npos;
+}
+
+bool LooksLikeImage(const std::string& head) {
+    return head.rfind(std::string("II*\0", 4), 0) == 0 ||
+           head.rfind(std::string("MM\0*", 4), 0) == 0 || head.rfind("\xFF\xD8\xFF", 0) == 0;
+}
+
+std::string FileProblem(const std::string& path, Kind kind) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return path + ": no such file";
+    if (S_ISDIR(st.st_mode))
+        return path + " is a folder, not a file";
+    if (st.st_size == 0)
+        return path + " is empty";
+    std::string head = FirstBytes(path, 1024);
+    if (kind == Kind::Pdf && !LooksLikePdf(head))
+        return path + " is not a PDF (it does not start like one)";
+    if (kind == Kind::Image && !LooksLikeImage(head))
+        return path + " is not a TIFF or JPEG image (it does not start like one)";
+    return {};
+}
+
+} // namespace
+
+std::string NoHostText() {
+    std::string dir = qb::RuntimeDirCandidate();
+    return "no host is running in the runtime dir " + dir + "; start one with `qbhost --plugins " +
+           "build/plugins --runtime-dir " + dir + " &` or pass the host's --runtime-dir";
+}
+
+std::string InputFileProblem(int command, const std::vector<std::string>& args) {
+    for (const qbclient::PathField& field : qbclient::PathFields(command, args)) {
+        const std::string& path = args[field.index];
+        if (field.use == qbclient::PathUse::Write || path.empty())
+            continue;
+        std::string problem = FileProblem(path, ExpectedKind(command, field.index, path));
+        if (!problem.empty())
+            return problem;
+    }
+    return {};
+}
+
+std::string PageRangeProblem(const std::string& pdf, long page) {
+    const int command = +qbprotocol::Command::PageCount;
+    std::vector<std::string> args = {pdf};
+    qbclient::CallChannel channel;
+    std::string ignored;
+    if (!channel.Connect(&ignored))
+        return {};
+    qbclient::CallOutcome outcome =
+        channel.Call(command, args, qbclient::CallAreaSize(command, args, 0));
+    qbclient::DecodedReply reply;
+    if (outcome.status != qbclient::CallOutcome::Status::Ok ||
+        !qbclient::DecodeReply(command, channel.replyBlock(), channel.replyCapacity(), &reply,
+                               &ignored) ||
+        reply.fields.empty())
+        return {};
+    int64_t pages = reply.fields[0].number;
+    channel.Finish();
+    if (page >= 1 && page <= pages)
+        return {};
+    return "page " + std::to_string(page) + " is out of range: " + pdf + " has " +
+           std::to_string(pages) + (pages == 1 ? " page" : " pages") + ", counted from 1";
+}
+
+std::string PeopleText(const std::string& pluginText) {
+    unsigned long long needed = 0, room = 0;
+    if (std::sscanf(pluginText.c_str(),
+                    "The reply needs %llu bytes but the call area leaves room for %llu", &needed,
+                    &room) != 2)
+        return pluginText;
+    return "the bitmap (" + std::to_string(needed) + " bytes) is larger than the call area (" +
+           std::to_string(room) + " bytes); ask for a smaller WIDTH and HEIGHT, or pass " +
+           "--area-size " + std::to_string((needed + 38 + 4095) / 4096 * 4096);
+}
+
+std::string FailureReason(int command, const std::vector<std::string>& args,
+                          const std::string& pluginText, long page) {
+    // A reply block the plug-in did not write still holds the tail of our request: no message.
+    bool leftover =
+        !pluginText.empty() && std::any_of(args.begin(), args.end(), [&](const std::string& arg) {
+            return arg.find(pluginText) != std::string::npos;
+        });
+    if (!pluginText.empty() && !leftover)
+        return PeopleText(pluginText);
+    if (std::string problem = InputFileProblem(command, args); !problem.empty())
+        return problem;
+    if (page != 0 && !args.empty())
+        return PageRangeProblem(args[0], page);
+    return {};
+}
+
+std::string FailureLine(int command, const std::vector<std::string>& args,
+                        const std::string& reason) {
+    std::vector<qbclient::PathField> fields = qbclient::PathFields(command, args);
+    std::string file = fields.empty() ? std::string() : args[fields[0].index];
+    std::string text =
+        reason.empty() ? "the command failed and the plug-in gave no reason" : reason;
+    if (!file.empty() && text.find(file) == std::string::npos)
+        text = file + ": " + text;
+    return "qbcall: " + text + "\n";
+}
+
+} // namespace qbcall

@@ -1,0 +1,35 @@
+// Reasons for a failed call that qbcall can establish itself, worded for the person who ran it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qbcall {
+
+// Nothing answered in the runtime dir: says which dir and how to start a host there.
+std::string NoHostText();
+
+// The first input file of the call that cannot be what the command needs: missing, a folder,
+// empty, or (by its first bytes) not a PDF, TIFF or JPEG where one is expected. Empty when all
+// inputs look usable.
+std::string InputFileProblem(int command, const std::vector<std::string>& args);
+
+// "page N is out of range: FILE has M pages" when `page` (counted from 1) is past the end of
+// `pdf`, asking the plug-in for the page count; empty when it is in range or cannot be asked.
+std::string PageRangeProblem(const std::string& pdf, long page);
+
+// The plug-in's text for a bitmap larger than the call area, said in terms of the options a
+// person can change; other texts come back as given.
+std::string PeopleText(const std::string& pluginText);
+
+// Why a call answered "RET_NG": the plug-in's text when it gave one, else what qbcall can find
+// out itself (`page`, counted from 1, is the page asked for, 0 for none). Empty when nothing.
+// Asks the plug-in for the page count: the caller's own call must be finished.
+std::string FailureReason(int command, const std::vector<std::string>& args,
+                          const std::string& pluginText, long page);
+
+// The line for standard error after a failure: the reason, naming the file the call was about.
+std::string FailureLine(int command, const std::vector<std::string>& args,
+                        const std::string& reason);
+
+} // namespace qbcall
