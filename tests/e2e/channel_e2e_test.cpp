@@ -34,8 +34,8 @@ TEST_F(E2eChannel, TheExampleRequestOf1003) {
     ASSERT_TRUE(call.answered);
     EXPECT_EQ(call.result, 1);
     EXPECT_EQ(call.area.substr(0, 38), std::string("ACROBAT-PLUGIN-CALL:RET_OK:        12\0", 38));
-    EXPECT_EQ(call.area.substr(38, 4), std::string(4, '\0')) << "page count 0";
-    EXPECT_EQ(call.area[42], '\x5A') << "nothing else is written";
+    EXPECT_EQ(call.area.substr(38, 513), std::string(513, '\0')) << "page count 0, block cleared";
+    EXPECT_EQ(call.area[38 + 513], '\x5A') << "nothing past the cleared block is written";
 }
 
 TEST_F(E2eChannel, MalformedHeadersAreRefusedWithoutAReply) {
@@ -66,7 +66,8 @@ TEST_F(E2eChannel, DoubledColonsAreOneSeparator) {
     EXPECT_EQ(call.area.substr(0, 38), std::string("ACROBAT-PLUGIN-CALL:RET_OK:        12\0", 38));
 }
 
-TEST_F(E2eChannel, UnknownCommandsFailWithAnUntouchedReply) {
+// The reply block is cleared before any command runs, so no request bytes read as a reply.
+TEST_F(E2eChannel, UnknownCommandsFailWithAClearedReply) {
     for (const char* number : {"1005", "2052", "2058", "2073", "2200", "2999"}) {
         SCOPED_TRACE(number);
         std::string header = std::string("ACROBAT-PLUGIN-CALL:33:") + number;
@@ -74,7 +75,8 @@ TEST_F(E2eChannel, UnknownCommandsFailWithAnUntouchedReply) {
         EXPECT_EQ(call.result, 1);
         EXPECT_EQ(call.area.substr(0, 38),
                   std::string("ACROBAT-PLUGIN-CALL:RET_NG:         5\0", 38));
-        EXPECT_EQ(call.area.substr(38, 600), std::string(600, '\x5A'));
+        EXPECT_EQ(call.area.substr(38, 513), std::string(513, '\0'));
+        EXPECT_EQ(call.area.substr(38 + 513, 100), std::string(100, '\x5A'));
     }
     qbkit::ProcessResult viaClient = host.Call({"--json", "2999", "x"});
     EXPECT_EQ(viaClient.status, 1) << viaClient.err;
