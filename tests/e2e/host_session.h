@@ -6,6 +6,7 @@
 #include "testkit/testkit.h"
 
 #include "platform/window.h"
+#include "protocol/call_area.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -16,9 +17,9 @@
 
 namespace qbe2e {
 
-constexpr const char* kPluginWindowClass = "dIDEdavir_PluginWnd";
-constexpr const char* kCallAreaName = "dIDEdavir PlugInCall";
-constexpr qb::UINT kMsgPluginCall = 1324;
+constexpr const char* kPluginWindowClass = qbprotocol::kPluginWindowClass;
+constexpr const char* kCallAreaName = qbprotocol::kCallAreaName;
+constexpr qb::UINT kMsgPluginCall = qbprotocol::MSG_PLUGIN_CALL;
 
 struct RawCall {
     bool answered = false;  // the window took the message
