@@ -62,7 +62,8 @@ PLEXI_API HGLOBAL EPSONScan_LoadDIB(const char* epsonPath, int32_t page, PlexiPr
 /* Ordinal 500: frees a DIB handle; returns what GlobalFree returns (null on success). */
 PLEXI_API HGLOBAL DIBFree(HGLOBAL dib);
 /* Ordinal 501: draws a DIB unscaled; width/height -1 mean the DIB's. 1 when drawn, 0 when the
- * handle or context is null or the block does not hold a DIB. */
+ * handle or context is null or the block does not hold a DIB. Both drawing functions take
+ * bottom-up DIBs only, the kind the library makes; a top-down one (negative height) gives 0. */
 PLEXI_API int32_t DIBDraw(HGLOBAL dib, HDC dc, int32_t x, int32_t y, int32_t width, int32_t height,
                           int32_t srcX, int32_t srcY);
 /* Ordinal 502: draws a DIB scaled (halftone); source width/height -1 mean the DIB's. */
@@ -81,11 +82,12 @@ PLEXI_API int32_t Plexi_SaveTIFF(const char* sourcePath, int32_t page, const cha
 
 /* biCompression of a Plexi_LoadG4Data block: Group 4 (T.6) coded rows follow the colour table. */
 #define PLEXI_BI_GROUP4 0x34474343u /* "CCG4" */
-/* No ordinal. A page stored as one plain Group 4 strip, without decoding it: a movable block of
- * a BITMAPINFOHEADER (1 bit, biCompression PLEXI_BI_GROUP4, biSizeImage = coded bytes, the
- * page's resolution), the two-entry colour table Plexi_LoadDIB gives the page, then the strip's
- * bytes as stored. Null when the page is laid out otherwise (load its DIB instead), on a read
- * error or on cancel. Progress as Plexi_LoadDIB reports it for the page. */
+/* An extension beside the 14 exports: exported by name only, not in the ordinal table. A page
+ * stored as one plain Group 4 strip, without decoding it: a movable block of a BITMAPINFOHEADER (1
+ * bit, biCompression PLEXI_BI_GROUP4, biSizeImage = coded bytes, the page's resolution), the
+ * two-entry colour table Plexi_LoadDIB gives the page, then the strip's bytes as stored. Null when
+ * the page is laid out otherwise (load its DIB instead), on a read error or on cancel. Progress as
+ * Plexi_LoadDIB reports it for the page. */
 PLEXI_API HGLOBAL Plexi_LoadG4Data(const char* tiffPath, int32_t page, PlexiProgress* progress);
 
 #ifdef __cplusplus
