@@ -149,18 +149,8 @@ TEST_F(E2eChannel, ACallerKilledMidCallLeavesTheHostServingTheNext) {
         ::_exit(127);
     }
     // Wait until the host has the caller's area open (or the call is already over).
-    const std::filesystem::path fds = "/proc/" + std::to_string(host.pid()) + "/fd";
-    auto hostHasArea = [&fds] {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-            std::filesystem::path target = std::filesystem::read_symlink(entry.path(), error);
-            if (!error && target.string().find("PlugInCall") != std::string::npos)
-                return true;
-        }
-        return false;
-    };
     bool ended = false;
-    while (!hostHasArea() && !(ended = ::waitpid(caller, nullptr, WNOHANG) == caller))
+    while (!host.hasCallAreaOpen() && !(ended = ::waitpid(caller, nullptr, WNOHANG) == caller))
         ::usleep(10 * 1000);
     if (!ended) {
         ::kill(caller, SIGTERM);

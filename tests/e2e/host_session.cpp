@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -198,6 +199,17 @@ RawCall HostSession::Raw(const std::string& request, std::size_t areaSize, char 
 bool HostSession::Send(qb::UINT message, qb::WPARAM wParam, qb::LRESULT* result) const {
     HWND window = qb::FindWindow(kPluginWindowClass, nullptr);
     return window != nullptr && qb::SendMessageChecked(window, message, wParam, 0, result);
+}
+
+bool HostSession::hasCallAreaOpen() const {
+    std::error_code error;
+    const std::string fds = "/proc/" + std::to_string(host_) + "/fd";
+    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.find(kCallAreaName) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 } // namespace qbe2e

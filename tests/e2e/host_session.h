@@ -42,6 +42,8 @@ public:
     // The host's working folder, a folder of its own beside the session's files.
     std::string hostFolder() const { return dir_.file("host"); }
     pid_t pid() const { return host_; }
+    // True while the host has the call area open, that is, while it carries out a request.
+    bool hasCallAreaOpen() const;
     std::string file(const std::string& name) const { return dir_.file(name); }
 
     // Asks the host to quit and returns its exit status (-1 when it had to be killed).

@@ -9,22 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-// True while the host has the call area open, that is, while it carries out a request.
-bool HostHasTheAreaOpen(pid_t host) {
-    std::error_code error;
-    const std::string fds = "/proc/" + std::to_string(host) + "/fd";
-    for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
-        if (target.find(qbe2e::kCallAreaName) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 TEST(ImportSenderGone, ACallerKilledDuringAnImportStopsIt) {
     qbe2e::HostSession host;
     ASSERT_EQ(host.problem(), "");
@@ -47,8 +31,7 @@ TEST(ImportSenderGone, ACallerKilledDuringAnImportStopsIt) {
         ::_exit(127);
     }
     bool ended = false;
-    while (!HostHasTheAreaOpen(host.pid()) &&
-           !(ended = ::waitpid(caller, nullptr, WNOHANG) == caller))
+    while (!host.hasCallAreaOpen() && !(ended = ::waitpid(caller, nullptr, WNOHANG) == caller))
         ::usleep(5 * 1000);
     ASSERT_FALSE(ended) << "the import ended before it could be interrupted";
     ::kill(caller, SIGKILL);
