@@ -5,6 +5,7 @@
 #include "client/path_fields.h"
 #include "client/reply_decode.h"
 #include "platform/runtime_dir.h"
+#include "protocol/call_area.h"
 #include "protocol/commands.h"
 
 #include <algorithm>
@@ -116,6 +117,14 @@ std::string PageRangeProblem(const std::string& pdf, long page) {
            std::to_string(pages) + (pages == 1 ? " page" : " pages") + ", counted from 1";
 }
 
+bool ViewerWasBusy() {
+    qbclient::CallChannel channel;
+    std::string ignored;
+    int64_t code = 0;
+    return channel.Connect(&ignored) && channel.LastError(&code) &&
+           code == qbprotocol::ERR_VIEWER_BUSY;
+}
+
 std::string PeopleText(const std::string& pluginText) {
     unsigned long long needed = 0, room = 0;
     if (std::sscanf(pluginText.c_str(),
@@ -136,6 +145,8 @@ std::string FailureReason(int command, const std::vector<std::string>& args,
         });
     if (!pluginText.empty() && !leftover)
         return PeopleText(pluginText);
+    if (ViewerWasBusy())
+        return "the viewer is busy: a dialog is open in the host; try again once it is closed";
     if (std::string problem = InputFileProblem(command, args); !problem.empty())
         return problem;
     if (page != 0 && !args.empty())

@@ -18,6 +18,9 @@ std::string InputFileProblem(int command, const std::vector<std::string>& args);
 // `pdf`, asking the plug-in for the page count; empty when it is in range or cannot be asked.
 std::string PageRangeProblem(const std::string& pdf, long page);
 
+// True when the plug-in's last call was refused because the viewer showed a dialog.
+bool ViewerWasBusy();
+
 // The plug-in's text for a bitmap larger than the call area, said in terms of the options a
 // person can change; other texts come back as given.
 std::string PeopleText(const std::string& pluginText);

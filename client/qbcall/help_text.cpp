@@ -35,6 +35,26 @@ constexpr Help kHelp[] = {
     {"fonts", "usage: qbcall fonts OUT.txt\n"
               "Writes the names of the fonts the stamps can use into OUT.txt, one a line.\n"
               "example: qbcall fonts fonts.txt\n"},
+    {"convert", "usage: qbcall convert INPUT OUTPUT.pdf\n"
+                "Opens INPUT in the host's viewer (a PDF, or a TIFF, JPEG, PNG, SVG, XPS, EPUB or\n"
+                "CBZ file it converts) and saves it as OUTPUT.pdf (PDF 1.4, fast web view).\n"
+                "example: qbcall convert drawing.svg drawing.pdf\n"},
+    {"viewer-operation", "usage: qbcall viewer-operation FILE\n"
+                         "Opens FILE in the viewer, shows the main window while the viewer's\n"
+                         "print dialog runs on it, then closes it.\n"
+                         "example: qbcall viewer-operation scan.pdf\n"},
+    {"open-for-user", "usage: qbcall open-for-user FILE [--wait]\n"
+                      "Opens FILE in the viewer for the user. --wait waits until the host\n"
+                      "reports the document open and prints the error code it carries.\n"
+                      "example: qbcall open-for-user scan.pdf --wait\n"},
+    {"save-active", "usage: qbcall save-active OUTPUT.pdf\n"
+                    "Saves the document the user has in front in the viewer as OUTPUT.pdf\n"
+                    "(PDF 1.3) and closes it.\n"
+                    "example: qbcall save-active edited.pdf\n"},
+    {"close-document", "usage: qbcall close-document FILE\n"
+                       "Closes, without saving, the viewer's document opened from FILE (the\n"
+                       "first one, when it is open twice).\n"
+                       "example: qbcall close-document scan.pdf\n"},
     {"last-error", "usage: qbcall [--json] last-error\n"
                    "Prints the plug-in's last error code.\nexample: qbcall last-error\n"},
     {"busy", "usage: qbcall [--json] busy\n"
@@ -57,6 +77,11 @@ const char* UsageText() {
            "  mask PDF FIRST LAST CODE:L,T,R,B...   white masks on pages\n"
            "  remove-stamps PDF [TAG]               stamps with TAG, or all page numbers\n"
            "  fonts OUT.txt                         the usable font names\n"
+           "  convert INPUT OUTPUT.pdf              a file converted through the viewer\n"
+           "  viewer-operation FILE                 the viewer's print dialog on a file\n"
+           "  open-for-user FILE [--wait]           a file opened in the viewer for the user\n"
+           "  save-active OUTPUT.pdf                the viewer's active document saved, closed\n"
+           "  close-document FILE                   the viewer's document of FILE closed\n"
            "  last-error | busy | main-window | refresh-toolbar\n"
            "Pages count from 1. `qbcall COMMAND --help` tells more about one.\n"
            "Options:\n"

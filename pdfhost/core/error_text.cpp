@@ -50,6 +50,9 @@ const ErrorText kTexts[] = {
      "要求された関数テーブルは使用できません。"},
     {err::kNoModalChange, "The viewer cannot change its modal state now.",
      "ビューアのモーダル状態を今は変更できません。"},
+    {err::kCannotConvert,
+     "The file is neither a PDF document nor a format that can be converted to PDF.",
+     "ファイルはPDF文書でも、PDFに変換できる形式でもありません。"},
 };
 
 const ErrorText kUnknown = {0, "An unknown error occurred.", "不明なエラーが発生しました。"};

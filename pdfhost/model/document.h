@@ -30,6 +30,8 @@ namespace qbhost {
 // One open document. Pages hold it through a shared_ptr, so that a page released after its
 // document was closed does no harm.
 struct DocState {
+    // The file's bytes when it was read from memory; qpdf reads them until it goes.
+    std::string memory;
     std::unique_ptr<QPDF> qpdf;
     std::string path; // empty for a created document
     bool modified = false;
@@ -69,6 +71,8 @@ QPDFObjectHandle PageAt(DocState& state, qbapi::ASInt32 index);
 // Opening and creating (open.cpp).
 qbapi::PDDoc OpenDocument(const std::string& path, bool repair);
 qbapi::PDDoc CreateDocument();
+// A new, unsaved document (no path) from a whole PDF file in memory.
+qbapi::PDDoc OpenDocumentFromBytes(std::string bytes);
 void CloseDocument(qbapi::PDDoc doc);
 
 // Saving (save.cpp).

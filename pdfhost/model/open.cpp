@@ -84,6 +84,27 @@ PDDoc OpenDocument(const std::string& path, bool repair) {
     });
 }
 
+PDDoc OpenDocumentFromBytes(std::string bytes) {
+    return Translate([&] {
+        auto state = std::make_shared<DocState>();
+        state->qpdf = newQpdf(true);
+        state->memory = std::move(bytes);
+        try {
+            state->qpdf->processMemoryFile("converted document", state->memory.data(),
+                                           state->memory.size());
+            ReadPageTree(*state, true);
+        } catch (const HostError&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            Raise(err::kNotPdf);
+        }
+        state->modified = true;
+        return new PDDocRec{std::move(state)};
+    });
+}
+
 PDDoc CreateDocument() {
     return Translate([] {
         auto state = std::make_shared<DocState>();

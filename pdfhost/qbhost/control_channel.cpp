@@ -66,6 +66,13 @@ std::vector<std::string> splitNul(const std::string& text) {
     return parts;
 }
 
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    char cwd[4096];
+    return ::getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
 } // namespace
 
 ControlServed ServeControlRequest(unsigned long pid, const PluginLoader& loader,
@@ -96,9 +103,13 @@ int RunControlClient(const std::vector<std::string>& args) {
     if (verb.empty()) {
         std::cerr << "usage: qbhost ctl [--runtime-dir D] VERB [ARGS]\n"
                      "verbs: ping, plugins, menus, menu NAME, alerts, modal on|off,\n"
-                     "       window show|hide|state, quit\n";
+                     "       window show|hide|state, open PATH, docs, activate N, close N,\n"
+                     "       prints, quit\n";
         return 2;
     }
+    // The host has its own working directory: a file is named to it by its full path.
+    if (verb.size() == 2 && verb[0] == "open")
+        verb[1] = absolutePath(verb[1]);
     qb::RuntimeDirResult dir = qb::EnsureRuntimeSubdir(kControlSubdir);
     if (!dir.ok()) {
         std::cerr << "qbhost ctl: " << dir.error << "\n";

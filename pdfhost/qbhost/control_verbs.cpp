@@ -1,8 +1,13 @@
 #include "loader/plugin_loader.h"
 #include "qbhost/control.h"
+#include "ui/viewer_documents.h"
 #include "ui/viewer_state.h"
 
+#include "core/error_text.h"
+
 #include "platform/window.h"
+
+#include <cstdlib>
 
 namespace qbhost {
 namespace {
@@ -57,6 +62,43 @@ ControlReply window(const std::string& what, QbWindow* mainWindow) {
     return fail("usage: window show|hide|state");
 }
 
+ControlReply openDocument(const std::string& path) {
+    try {
+        AVDoc doc = ViewerDocs().open(path, nullptr);
+        return ControlReply{true, std::to_string(doc->number) + "\n", false};
+    } catch (const HostError& e) {
+        return fail(path + ": " + ErrorTextUtf8(e.code()));
+    }
+}
+
+// The document a verb names by its number in `docs`.
+AVDoc numberedDocument(const std::string& text) {
+    char* end = nullptr;
+    long number = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || number <= 0 || number > 1000000)
+        return nullptr;
+    return ViewerDocs().byNumber(static_cast<int>(number));
+}
+
+ControlReply documentVerb(const std::string& verb, const std::string& number) {
+    AVDoc doc = numberedDocument(number);
+    if (doc == nullptr)
+        return fail("no open document " + number + " (see qbhost ctl docs)");
+    if (verb == "activate")
+        ViewerDocs().activate(doc);
+    else
+        ViewerDocs().close(doc);
+    return ControlReply{};
+}
+
+ControlReply takePrints() {
+    ControlReply reply;
+    for (const PrintRecord& p : ViewerDocs().takePrints())
+        reply.text += std::to_string(p.number) + "\t" + p.path + "\t" +
+                      (p.windowShown ? "window shown" : "window hidden") + "\n";
+    return reply;
+}
+
 } // namespace
 
 bool RunsOffUiThread(const std::vector<std::string>& args) {
@@ -85,6 +127,14 @@ ControlReply RunControlVerb(const std::vector<std::string>& args, const PluginLo
     }
     if (verb == "window" && n == 2)
         return window(args[1], mainWindow);
+    if (verb == "open" && n == 2)
+        return openDocument(args[1]);
+    if (verb == "docs" && n == 1)
+        return ControlReply{true, ViewerDocs().describe(), false};
+    if ((verb == "activate" || verb == "close") && n == 2)
+        return documentVerb(verb, args[1]);
+    if (verb == "prints" && n == 1)
+        return takePrints();
     if (verb == "quit" && n == 1)
         return ControlReply{true, "", true};
     return fail("unknown verb or wrong arguments: " + verb);

@@ -3,6 +3,8 @@
 #include "core/error_text.h"
 #include "core/tables.h"
 #include "core/translate.h"
+#include "support/paths.h"
+#include "ui/viewer_documents.h"
 #include "ui/viewer_state.h"
 
 #include <algorithm>
@@ -104,6 +106,43 @@ void unregisterNotification(ASAtom name, ExtensionID, NotificationProc proc, voi
                list.end());
 }
 
+AVDoc docOpenFromFile(ASPathName path, ASFileSys fileSys, const char* tempTitle) {
+    return ViewerDocs().open(PathText(fileSys, path), tempTitle);
+}
+
+AVDoc openDoc(AVDoc doc) {
+    if (!ViewerDocs().isOpen(doc))
+        Raise(err::kBadParameter);
+    return doc;
+}
+
+ASBool docClose(AVDoc doc, ASBool) {
+    // Headless there is nobody to ask: every close is a close without saving.
+    return ViewerDocs().close(doc);
+}
+
+PDDoc docGetPDDoc(AVDoc doc) {
+    return openDoc(doc)->pdDoc;
+}
+
+ASPathName docAcquireFilePath(AVDoc doc) {
+    const std::string& path = openDoc(doc)->path;
+    return path.empty() ? nullptr : Translate([&] { return new ASPathNameRec{path}; });
+}
+
+void docPrintInteractive(AVDoc doc) {
+    ViewerDocs().recordPrint(openDoc(doc));
+}
+
+void appEnumDocs(AVDocEnumProc proc, void* clientData) {
+    if (proc == nullptr)
+        Raise(err::kBadParameter);
+    // The procedure may close the document it is given.
+    for (AVDoc doc : ViewerDocs().inOrder())
+        if (ViewerDocs().isOpen(doc) && !proc(doc, clientData))
+            return;
+}
+
 // Named so that each entry can go through Guarded, like the lambdas of the other tables.
 constexpr auto kAlertNote =
     +[](const char* message) { alert(AlertIcon::Note, message, "OK", nullptr, nullptr, false); };
@@ -140,6 +179,8 @@ constexpr auto kSetMarkedProc = +[](AVMenuItem item, MenuItemComputeProc proc, v
 constexpr auto kIsMarked = +[](AVMenuItem item) -> ASBool {
     return item && item->marked && item->marked(item->markedData);
 };
+constexpr auto kAppGetActiveDoc = +[] { return ViewerDocs().active(); };
+constexpr auto kAppGetNumDocs = +[] { return static_cast<ASInt32>(ViewerDocs().inOrder().size()); };
 constexpr auto kAppGetToolBar = +[] { return Viewer().toolbar(); };
 constexpr auto kGetButtonByName = +[](AVToolBar bar, ASAtom name) -> AVToolButton {
     const char* wanted = AtomGetString(name);
@@ -200,6 +241,14 @@ AcroViewTable acroViewTable() {
     t.toolButtonExecute = Guarded<kButtonExecute>::call;
     t.toolButtonIsEnabled = Guarded<kButtonIsEnabled>::call;
     t.toolButtonIsMarked = Guarded<kButtonIsMarked>::call;
+    t.docOpenFromFile = Guarded<&docOpenFromFile>::call;
+    t.docClose = Guarded<&docClose>::call;
+    t.docGetPDDoc = Guarded<&docGetPDDoc>::call;
+    t.docAcquireFilePath = Guarded<&docAcquireFilePath>::call;
+    t.docPrintInteractive = Guarded<&docPrintInteractive>::call;
+    t.appGetActiveDoc = Guarded<kAppGetActiveDoc>::call;
+    t.appGetNumDocs = Guarded<kAppGetNumDocs>::call;
+    t.appEnumDocs = Guarded<&appEnumDocs>::call;
     t.registerNotification = Guarded<&registerNotification>::call;
     t.unregisterNotification = Guarded<&unregisterNotification>::call;
     return t;

@@ -11,6 +11,7 @@
 #include "commands/path_arguments.h"
 #include "commands/rendering.h"
 #include "commands/stamp_removal.h"
+#include "commands/viewer.h"
 #include "protocol/commands.h"
 
 #include <iterator>
@@ -53,6 +54,12 @@ constexpr CommandEntry kCommands[] = {
     QB_ROW(RemovePageNumbers, kFirst, kNone),    // stamp_removal
     QB_ROW(RemoveTaggedContent, kFirst, kNone),  // stamp_removal
     QB_ROW(DrawMasks, kFirst, kNone),            // masks
+
+    QB_ROW(ConvertViaViewer, kFirst | kSecond, 1), // viewer
+    QB_ROW(ViewerOperation, kFirst, kNone),        // viewer
+    QB_ROW(OpenForUser, kFirst, kNone),            // viewer
+    QB_ROW(SaveActive, kSecond, kNone),            // viewer
+    QB_ROW(CloseViewerDocument, kFirst, kNone),    // viewer
 };
 
 #undef QB_ROW

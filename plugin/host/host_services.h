@@ -53,6 +53,10 @@ class HostPath {
 public:
     // Raises the host's error when the path cannot be made.
     explicit HostPath(const char* platformPath);
+    // Takes over a path the host handed out (nullptr allowed).
+    static constexpr struct Adopt {
+    } kAdopt{};
+    HostPath(Adopt, qbapi::ASPathName path) : path_(path) {}
     ~HostPath();
     HostPath(const HostPath&) = delete;
     HostPath& operator=(const HostPath&) = delete;

@@ -13,6 +13,7 @@ inline constexpr qbapi::ErrorCode kAllErrorCodes[] = {
     qbapi::err::kCosBadIndex,      qbapi::err::kNotPdf,          qbapi::err::kUnsupportedSecurity,
     qbapi::err::kDocClosed,        qbapi::err::kNeedPassword,    qbapi::err::kPageOutOfRange,
     qbapi::err::kBadPageRange,     qbapi::err::kBadRotation,     qbapi::err::kTableNotFound,
-    qbapi::err::kNoModalChange,    qbapi::err::kCancelled,       qbapi::err::kBadPageTree};
+    qbapi::err::kNoModalChange,    qbapi::err::kCancelled,       qbapi::err::kBadPageTree,
+    qbapi::err::kCannotConvert};
 
 } // namespace qbtest

@@ -20,6 +20,10 @@ constexpr uint32_t MSG_LAST_ERROR = 1325;
 constexpr uint32_t MSG_IS_BUSY = 1326;
 constexpr uint32_t MSG_TOOLBAR_REFRESH = 1327;
 
+// Posted to the application's window (the notification target) when the viewer has opened the
+// document a request asked it to open: wParam = the viewer's error code (0: opened), lParam = 0.
+constexpr uint32_t MSG_DOC_OPENED = 0x8096; // WM_APP + 150
+
 // The call error code a viewer command leaves when the viewer is in a modal state.
 constexpr int32_t ERR_VIEWER_BUSY = 2211;
 

@@ -16,8 +16,8 @@
     X(1054, DrawPage)                                                                              \
     X(1201, CloseViewerDocument)                                                                   \
     X(2051, RenderToFile)                                                                          \
-    X(2053, ConvertToPdf)                                                                          \
-    X(2054, OpenForViewerOperation)                                                                \
+    X(2053, ConvertViaViewer)                                                                      \
+    X(2054, ViewerOperation)                                                                       \
     X(2055, ImageToPdf)                                                                            \
     X(2056, WriteFontList)                                                                         \
     X(2057, NumberPagesSimple)                                                                     \
@@ -37,7 +37,7 @@
     X(2076, RemoveHeadersFooters)                                                                  \
     X(2080, DocumentInfo)                                                                          \
     X(2090, OpenForUser)                                                                           \
-    X(2091, SaveActiveAndClose)                                                                    \
+    X(2091, SaveActive)                                                                            \
     X(2101, AssembleDocument)                                                                      \
     X(2102, DrawMasks)                                                                             \
     X(2201, RenderView)                                                                            \

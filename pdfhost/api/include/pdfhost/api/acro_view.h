@@ -1,6 +1,7 @@
 // "AcroView": the viewer: alerts, modal state, menus, toolbar, notifications.
 #pragma once
 
+#include "pdfhost/api/errors.h"
 #include "pdfhost/api/types.h"
 
 namespace qbapi {
@@ -15,6 +16,12 @@ constexpr const char* kAboutExtensionsMenu = "AboutExtensions";
 
 using MenuItemExecuteProc = void (*)(void* clientData);
 using MenuItemComputeProc = ASBool (*)(void* clientData);
+// Called for each open viewer document until it answers false.
+using AVDocEnumProc = ASBool (*)(AVDoc doc, void* clientData);
+// The notification sent when the viewer has opened a document; error is 0 on success.
+constexpr const char* kDocDidOpenNotification = "AVDocDidOpen";
+using AVDocDidOpenProc = void (*)(AVDoc doc, ErrorCode error, void* clientData);
+
 // Notification procedures take the notification's own arguments and the client data; the
 // host calls them through this type with the arguments the notification documents.
 using NotificationProc = void (*)();
@@ -60,6 +67,24 @@ struct AcroViewTable {
     void (*toolButtonExecute)(AVToolButton button);
     ASBool (*toolButtonIsEnabled)(AVToolButton button);
     ASBool (*toolButtonIsMarked)(AVToolButton button);
+
+    // Viewer documents. docOpenFromFile shows a PDF as it is and converts what the viewer can
+    // import (TIFF, JPEG, PNG, SVG, XPS, EPUB, CBZ) into a new PDF document; it raises the
+    // open's error (kCannotConvert for a file it cannot read). The opened document becomes the
+    // active one and kDocDidOpenNotification is sent for it. tempTitle may be nullptr.
+    AVDoc (*docOpenFromFile)(ASPathName path, ASFileSys fileSys, const char* tempTitle);
+    // Closes without asking to save; false when doc is not open in the viewer.
+    ASBool (*docClose)(AVDoc doc, ASBool noSave);
+    PDDoc (*docGetPDDoc)(AVDoc doc);
+    // The file the document was opened from, as a new path the caller releases; nullptr for
+    // none.
+    ASPathName (*docAcquireFilePath)(AVDoc doc);
+    // The viewer's interactive document operation (its print dialog).
+    void (*docPrintInteractive)(AVDoc doc);
+    AVDoc (*appGetActiveDoc)();
+    ASInt32 (*appGetNumDocs)();
+    // Enumerates the open documents, the active one first.
+    void (*appEnumDocs)(AVDocEnumProc proc, void* clientData);
 
     // Notifications by name atom; registering the same (proc, data) twice is a no-op.
     void (*registerNotification)(ASAtom notification, ExtensionID owner, NotificationProc proc,

@@ -68,6 +68,8 @@ constexpr ErrorCode kBadPageRange = make(ErrorSystem::PDPage, 41);
 constexpr ErrorCode kBadRotation = make(ErrorSystem::PDPage, 42);
 constexpr ErrorCode kTableNotFound = make(ErrorSystem::Extension, 50);
 constexpr ErrorCode kNoModalChange = make(ErrorSystem::View, 60);
+// Neither a PDF nor a format the viewer converts.
+constexpr ErrorCode kCannotConvert = make(ErrorSystem::View, 61);
 } // namespace err
 
 constexpr uint16_t kNeedPasswordNumber = errorNumber(err::kNeedPassword);

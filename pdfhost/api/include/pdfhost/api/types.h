@@ -76,6 +76,9 @@ struct AVToolBarRec;
 using AVToolBar = AVToolBarRec*;
 struct AVToolButtonRec;
 using AVToolButton = AVToolButtonRec*;
+struct AVDocRec;
+// A document open in the viewer, in front of the user (not a background document).
+using AVDoc = AVDocRec*;
 
 // A callback as the host stores it; callbackCreate hands back what it is given.
 using ASCallback = void*;
