@@ -38,6 +38,8 @@ TEST(E2ePaths, EveryPathTakingCommandRunsOnTheCallersFiles) {
         {{"2051", "victim.pdf", "0", "1", "10", "page.bmp", "0"}, "page.bmp", ""},
         {{"thumbnail", "victim.pdf", "1", "20", "20", "thumb.bmp"}, "thumb.bmp", ""},
         {{"fonts", "fonts.txt"}, "fonts.txt", ""},
+        {{"convert", "victim.pdf", "converted.pdf"}, "converted.pdf", ""},
+        {{"viewer-operation", "victim.pdf"}, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
