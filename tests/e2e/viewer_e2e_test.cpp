@@ -10,6 +10,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <zlib.h>
 
 namespace {
 
@@ -54,6 +55,69 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// A ZIP archive of stored (uncompressed) members, enough for an XPS package.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& members) {
+    std::string local, central;
+    for (const auto& [name, data] : members) {
+        uint32_t crc = static_cast<uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+        auto size = static_cast<uint32_t>(data.size());
+        std::string common; // version, flags, method, time, date, crc, sizes, name length
+        PutLe(common, 20, 2), PutLe(common, 0, 2), PutLe(common, 0, 2), PutLe(common, 0, 2);
+        PutLe(common, 0x21, 2), PutLe(common, crc, 4), PutLe(common, size, 4);
+        PutLe(common, size, 4), PutLe(common, static_cast<uint32_t>(name.size()), 2);
+        PutLe(central, 0x02014b50, 4), PutLe(central, 20, 2);
+        central += common;
+        PutLe(central, 0, 2), PutLe(central, 0, 2), PutLe(central, 0, 2), PutLe(central, 0, 2);
+        PutLe(central, 0, 4), PutLe(central, static_cast<uint32_t>(local.size()), 4);
+        central += name;
+        PutLe(local, 0x04034b50, 4);
+        local += common;
+        PutLe(local, 0, 2);
+        local += name + data;
+    }
+    std::string zip = local + central;
+    PutLe(zip, 0x06054b50, 4), PutLe(zip, 0, 4);
+    PutLe(zip, static_cast<uint32_t>(members.size()), 2);
+    PutLe(zip, static_cast<uint32_t>(members.size()), 2);
+    PutLe(zip, static_cast<uint32_t>(central.size()), 4);
+    PutLe(zip, static_cast<uint32_t>(local.size()), 4), PutLe(zip, 0, 2);
+    return zip;
+}
+
+// A one-page XPS document filled with one colour.
+std::string SolidXps(const std::string& colour) {
+    return StoredZip({
+        {"[Content_Types].xml",
+         "<Types xmlns='http://schemas.openxmlformats.org/package/2006/content-types'>"
+         "<Default Extension='rels' ContentType='application/"
+         "vnd.openxmlformats-package.relationships+xml'/>"
+         "<Default Extension='fdseq' ContentType='application/"
+         "vnd.ms-package.xps-fixeddocumentsequence+xml'/>"
+         "<Default Extension='fdoc' ContentType='application/"
+         "vnd.ms-package.xps-fixeddocument+xml'/>"
+         "<Default Extension='fpage' ContentType='application/vnd.ms-package.xps-fixedpage+xml'/>"
+         "</Types>"},
+        {"_rels/.rels",
+         "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>"
+         "<Relationship Type='http://schemas.microsoft.com/xps/2005/06/fixedrepresentation' "
+         "Target='/doc.fdseq' Id='R1'/></Relationships>"},
+        {"doc.fdseq", "<FixedDocumentSequence xmlns='http://schemas.microsoft.com/xps/2005/06'>"
+                      "<DocumentReference Source='/doc.fdoc'/></FixedDocumentSequence>"},
+        {"doc.fdoc", "<FixedDocument xmlns='http://schemas.microsoft.com/xps/2005/06'>"
+                     "<PageContent Source='/page1.fpage'/></FixedDocument>"},
+        {"page1.fpage", "<FixedPage xmlns='http://schemas.microsoft.com/xps/2005/06' "
+                        "Width='96' Height='72'><Path Data='M 0,0 L 96,0 96,72 0,72 Z' "
+                        "Fill='" +
+                            colour + "'/></FixedPage>"},
+    });
+}
+
 void ExpectColour(const Rgb& got, const Rgb& want) {
     EXPECT_NEAR(got.r, want.r, 40);
     EXPECT_NEAR(got.g, want.g, 40);
@@ -68,6 +132,7 @@ TEST(E2eViewer, ConvertsWhatTheViewerImportsIntoPdf14) {
               0);
     ASSERT_EQ(RunProcess({"convert", "-size", "60x40", "xc:lime", d + "green.jpg"}).status, 0);
     ASSERT_EQ(RunProcess({"convert", "-size", "60x40", "xc:blue", d + "blue.png"}).status, 0);
+    qbkit::WriteFile(d + "green.xps", SolidXps("#00FF00"));
     qbkit::WriteFile(d + "red.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='80' "
                                     "height='60'><rect width='80' height='60' fill='red'/></svg>");
     struct Case {
@@ -79,6 +144,7 @@ TEST(E2eViewer, ConvertsWhatTheViewerImportsIntoPdf14) {
         {"green.jpg", 1, {{0, 255, 0}}},
         {"blue.png", 1, {{0, 0, 255}}},
         {"red.svg", 1, {{255, 0, 0}}},
+        {"green.xps", 1, {{0, 255, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
