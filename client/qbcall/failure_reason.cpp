@@ -146,7 +146,7 @@ std::string FailureReason(int command, const std::vector<std::string>& args,
     if (!pluginText.empty() && !leftover)
         return PeopleText(pluginText);
     if (ViewerWasBusy())
-        return "the viewer is busy: a dialog is open in the host; try again once it is closed";
+        return kViewerBusyText;
     if (std::string problem = InputFileProblem(command, args); !problem.empty())
         return problem;
     if (page != 0 && !args.empty())

@@ -18,6 +18,10 @@ std::string InputFileProblem(int command, const std::vector<std::string>& args);
 // `pdf`, asking the plug-in for the page count; empty when it is in range or cannot be asked.
 std::string PageRangeProblem(const std::string& pdf, long page);
 
+constexpr const char* kViewerBusyText =
+    "the viewer is busy (call error 2211): a dialog is open in the host; try again once it is "
+    "closed";
+
 // True when the plug-in's last call was refused because the viewer showed a dialog.
 bool ViewerWasBusy();
 

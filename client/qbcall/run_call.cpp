@@ -101,6 +101,12 @@ int RunNumberedCall(const Options& options, int command) {
         report.outcome.status = CallOutcome::Status::NoWindow;
         return FinishRefused(options, report);
     }
+    // As the application does: a viewer showing a dialog takes no request.
+    if (bool busy = false; channel.IsBusy(&busy) && busy) {
+        report.outcome.status = CallOutcome::Status::Refused;
+        report.outcome.error = kViewerBusyText;
+        return FinishRefused(options, report);
+    }
     report.outcome = CallWithSignals(channel, options, command, args, areaSize);
     if (report.outcome.status != CallOutcome::Status::Ok &&
         report.outcome.status != CallOutcome::Status::Ng)

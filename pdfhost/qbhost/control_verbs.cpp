@@ -27,20 +27,8 @@ ControlReply listPlugins(const PluginLoader& loader) {
 }
 
 ControlReply runMenuItem(const std::string& name) {
-    AVMenuItem item = Viewer().findItem(name);
-    if (item == nullptr)
-        return fail("no menu item " + name);
-    // The plug-in's procedures are called through plain pointers: nothing of theirs may unwind
-    // into the control loop.
-    try {
-        bool enabled = item->enabled ? item->enabled(item->enabledData) : item->execute != nullptr;
-        if (!enabled)
-            return fail("menu item " + name + " is disabled");
-        item->execute(item->executeData);
-    } catch (...) {
-        return fail("menu item " + name + " failed");
-    }
-    return ControlReply{};
+    std::string problem = Viewer().runItem(name);
+    return problem.empty() ? ControlReply{} : fail(problem);
 }
 
 ControlReply takeAlerts() {

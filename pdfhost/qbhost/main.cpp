@@ -5,6 +5,7 @@
 #include "loader/plugin_loader.h"
 #include "qbhost/control.h"
 #include "ui/viewer_state.h"
+#include "window/viewer_window.h"
 
 #include "platform/module.h"
 #include "platform/replace_file.h"
@@ -13,9 +14,11 @@
 #include "platform/window.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <malloc.h>
+#include <memory>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -25,12 +28,17 @@ namespace {
 using namespace qbhost;
 
 PluginLoader* gLoader = nullptr;
+ViewerWindow* gWindow = nullptr; // the visible window, when there is one
 
 qb::LRESULT hostWindowProc(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::LPARAM lParam) {
     switch (message) {
     case kMsgHostQuit:
     case qb::WM_CLOSE:
         qb::PostQuitMessage(0);
+        return 1;
+    case kMsgWindowActions:
+        if (gWindow)
+            gWindow->runUiActions();
         return 1;
     case kMsgHostControl: {
         bool quit = false;
@@ -110,20 +118,38 @@ void tidyRuntimeDir() {
 }
 
 int usage() {
-    std::cerr << "usage: qbhost [--plugins DIR] [--runtime-dir D]\n"
+    std::cerr << "usage: qbhost [--plugins DIR] [--runtime-dir D] [--window | --headless]\n"
                  "       qbhost ctl [--runtime-dir D] VERB [ARGS]\n";
     return 2;
+}
+
+enum class WindowMode { Auto, Window, Headless };
+
+// A window when asked for, or by default when the session has a display.
+bool wantsWindow(WindowMode mode) {
+    if (mode != WindowMode::Auto)
+        return mode == WindowMode::Window;
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v != nullptr && *v != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
 int runHost(const std::vector<std::string>& args) {
     sigset_t signals = watchedSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::string plugins = defaultPluginFolder();
+    WindowMode windowMode = WindowMode::Auto;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--plugins" && i + 1 < args.size())
             plugins = args[++i];
         else if (args[i] == "--runtime-dir" && i + 1 < args.size())
             qb::SetRuntimeDir(args[++i]);
+        else if (args[i] == "--window")
+            windowMode = WindowMode::Window;
+        else if (args[i] == "--headless")
+            windowMode = WindowMode::Headless;
         else
             return usage();
     }
@@ -161,12 +187,26 @@ int runHost(const std::vector<std::string>& args) {
         PluginLoader loader(window);
         gLoader = &loader;
         loader.loadFolder(plugins);
+        std::unique_ptr<ViewerWindow> shown;
+        if (wantsWindow(windowMode)) {
+            shown = ViewerWindow::Open(window);
+            if (!shown && windowMode == WindowMode::Window) {
+                std::cerr << "qbhost: --window: no display could be opened\n";
+                loader.unloadAll();
+                gLoader = nullptr;
+                qb::DestroyWindow(window);
+                return 1;
+            }
+        }
+        gWindow = shown.get();
         {
             ControlServer control(loader, window);
             HostLog("ready");
             status = qb::RunMessageLoop();
             HostLog("shutting down");
         }
+        gWindow = nullptr;
+        shown.reset();
         loader.unloadAll();
         gLoader = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "core/translate.h"
 #include "support/paths.h"
 #include "ui/viewer_documents.h"
+#include "ui/viewer_observer.h"
 #include "ui/viewer_state.h"
 
 #include <algorithm>
@@ -14,11 +15,18 @@ namespace {
 
 using namespace qbapi;
 
-ASInt32 alert(AlertIcon icon, const char* message, const char*, const char*, const char*, ASBool) {
+ASInt32 alert(AlertIcon icon, const char* message, const char* button1, const char* button2,
+              const char* button3, ASBool) {
     std::string text = message ? message : "";
     Viewer().alerts().push_back(Alert{icon, text});
     HostLog(std::string("alert (") + AlertIconName(icon) + "): " + text);
-    return 1;
+    if (Viewer().observer == nullptr)
+        return 1;
+    std::vector<std::string> buttons;
+    for (const char* b : {button1, button2, button3})
+        if (b != nullptr && *b != '\0')
+            buttons.push_back(b);
+    return Viewer().observer->alert(icon, text, buttons);
 }
 
 std::string text(const char* s) {
@@ -63,6 +71,7 @@ void removeItem(AVMenuItem item) {
     auto& siblings = item->parent->items;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), item), siblings.end());
     item->parent = nullptr;
+    Viewer().changed();
 }
 
 void addItem(AVMenu menu, AVMenuItem item, ASInt32 position) {
@@ -74,6 +83,7 @@ void addItem(AVMenu menu, AVMenuItem item, ASInt32 position) {
         position < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(position), items.size());
     items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), item);
     item->parent = menu;
+    Viewer().changed();
 }
 
 ASBool isEnabled(AVMenuItem item) {

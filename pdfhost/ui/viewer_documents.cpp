@@ -77,6 +77,7 @@ AVDoc ViewerDocuments::open(const std::string& path, const char* tempTitle) {
     docs_.push_back(std::move(doc));
     AVDoc opened = docs_.back().get();
     HostLog("viewer: opened " + path + " as document " + std::to_string(opened->number));
+    Viewer().changed();
     notifyDidOpen(opened);
     return opened;
 }
@@ -91,6 +92,7 @@ bool ViewerDocuments::close(AVDoc doc) {
     HostLog("viewer: closed document " + std::to_string(closing->number) + " (" + closing->path +
             ")");
     CloseDocument(closing->pdDoc);
+    Viewer().changed();
     return true;
 }
 
@@ -100,6 +102,7 @@ bool ViewerDocuments::activate(AVDoc doc) {
     if (found == docs_.end())
         return false;
     std::rotate(found, found + 1, docs_.end());
+    Viewer().changed();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/viewer_state.h"
 
+#include "ui/viewer_observer.h"
+
 #include "platform/module.h"
 
 #include <algorithm>
@@ -148,6 +150,42 @@ std::string ViewerState::describeMenus() const {
             return false;
         });
     return text;
+}
+
+void ViewerState::visitMenus(const std::function<void(AVMenu, int)>& menu,
+                             const std::function<void(AVMenuItem, int)>& item) const {
+    walk(
+        menubar_,
+        [&](AVMenu m, int depth) {
+            menu(m, depth);
+            return false;
+        },
+        [&](AVMenuItem i, int depth) {
+            item(i, depth);
+            return false;
+        });
+}
+
+std::string ViewerState::runItem(const std::string& name) {
+    AVMenuItem item = findItem(name);
+    if (item == nullptr)
+        return "no menu item " + name;
+    // The plug-in's procedures are called through plain pointers: nothing of theirs may unwind
+    // into the caller.
+    try {
+        bool enabled = item->enabled ? item->enabled(item->enabledData) : item->execute != nullptr;
+        if (!enabled)
+            return "menu item " + name + " is disabled";
+        item->execute(item->executeData);
+    } catch (...) {
+        return "menu item " + name + " failed";
+    }
+    return {};
+}
+
+void ViewerState::changed() const {
+    if (observer)
+        observer->viewerChanged();
 }
 
 ViewerState& Viewer() {

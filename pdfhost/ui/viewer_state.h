@@ -4,6 +4,7 @@
 
 #include "pdfhost/api/acro_view.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ struct qbapi::AVToolBarRec {
 
 namespace qbhost {
 
+class ViewerObserver;
+
 struct Alert {
     qbapi::AlertIcon icon;
     std::string message;
@@ -91,6 +94,16 @@ public:
 
     // The menu tree as text: one line per menu or item, indented by depth.
     std::string describeMenus() const;
+    // Every menu and item reachable from the menu bar, depth first, with its depth.
+    void visitMenus(const std::function<void(qbapi::AVMenu, int)>& menu,
+                    const std::function<void(qbapi::AVMenuItem, int)>& item) const;
+
+    // Runs a menu item as a click would: empty, or why it did not run.
+    std::string runItem(const std::string& name);
+
+    // The visible window, when there is one; told of every change.
+    ViewerObserver* observer = nullptr;
+    void changed() const;
 
 private:
     qbapi::AVMenubarRec menubar_;

@@ -46,8 +46,9 @@ bool Reap(pid_t pid, int tries, int* status = nullptr) {
 
 } // namespace
 
-HostSession::HostSession(const std::vector<std::string>& env)
-    : env_(env), runtime_(dir_.file("runtime")) {
+HostSession::HostSession(const std::vector<std::string>& env,
+                         const std::vector<std::string>& hostArgs)
+    : env_(env), hostArgs_(hostArgs), runtime_(dir_.file("runtime")) {
     Start();
 }
 
@@ -74,6 +75,11 @@ void HostSession::Start() {
         problem_ = "no host folder";
         return;
     }
+    std::vector<const char*> argv = {QB_QBHOST, "--plugins", QB_PLUGIN_DIR, "--runtime-dir",
+                                     runtime_.c_str()};
+    for (const std::string& arg : hostArgs_)
+        argv.push_back(arg.c_str());
+    argv.push_back(nullptr);
     host_ = ::fork();
     if (host_ == 0) {
         if (::chdir(folder.c_str()) != 0)
@@ -85,9 +91,7 @@ void HostSession::Start() {
         for (std::string& e : environment)
             envp.push_back(&e[0]);
         envp.push_back(nullptr);
-        const char* argv[] = {QB_QBHOST,       "--plugins",      QB_PLUGIN_DIR,
-                              "--runtime-dir", runtime_.c_str(), nullptr};
-        ::execve(QB_QBHOST, const_cast<char**>(argv), envp.data());
+        ::execve(QB_QBHOST, const_cast<char**>(argv.data()), envp.data());
         ::_exit(127);
     }
     watchdog_ = std::thread([this] {

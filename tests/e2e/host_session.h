@@ -31,7 +31,10 @@ class HostSession {
 public:
     // `env` sets environment entries (a locale, for instance) for the host and for every
     // qbcall and ctl process of the session, over what this process has.
-    explicit HostSession(const std::vector<std::string>& env = {});
+    // `hostArgs` follow the plug-in folder and runtime dir on qbhost's command line; without a
+    // display of the test's own choosing, the host runs headless.
+    explicit HostSession(const std::vector<std::string>& env = {},
+                         const std::vector<std::string>& hostArgs = {"--headless"});
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
@@ -75,6 +78,7 @@ private:
 
     qbkit::TempDir dir_;
     std::vector<std::string> env_;
+    std::vector<std::string> hostArgs_;
     std::string runtime_;
     std::string problem_;
     pid_t host_ = -1;

@@ -167,6 +167,21 @@ TEST(E2eViewer, ConvertsWhatTheViewerImportsIntoPdf14) {
     EXPECT_FALSE(std::filesystem::exists(d + "notes.pdf"));
 }
 
+// A request as the application writes it: header with the total size, then the fields.
+std::string RawRequest(int command, const std::vector<std::string>& fields) {
+    std::string args;
+    for (const std::string& f : fields)
+        args += f + '\0';
+    std::string head = "ACROBAT-PLUGIN-CALL:";
+    std::string tail = ":" + std::to_string(command);
+    // The size counts itself: find the number of digits that makes it add up.
+    for (std::size_t digits = 1;; ++digits) {
+        std::size_t total = head.size() + digits + tail.size() + 1 + args.size();
+        if (std::to_string(total).size() == digits)
+            return head + std::to_string(total) + tail + '\0' + args;
+    }
+}
+
 TEST(E2eViewer, ABusyViewerRefusesEveryViewerCommandAndTouchesNothing) {
     HostSession host;
     ASSERT_EQ(host.problem(), "");
@@ -174,22 +189,29 @@ TEST(E2eViewer, ABusyViewerRefusesEveryViewerCommandAndTouchesNothing) {
     qbkit::MakePdf(pdf, 2);
     ASSERT_EQ(host.Ctl({"open", pdf}).status, 0);
     ASSERT_EQ(host.Ctl({"modal", "on"}).status, 0);
-    const std::vector<std::vector<std::string>> calls = {
-        {"convert", pdf, host.file("c.pdf")}, {"viewer-operation", pdf}, {"open-for-user", pdf},
-        {"save-active", host.file("s.pdf")},  {"close-document", pdf},
+    // The plug-in's own rule, for an application that does not ask first.
+    const std::vector<std::pair<int, std::vector<std::string>>> requests = {
+        {2053, {pdf, host.file("c.pdf")}},      {2054, {pdf}}, {2090, {pdf, "", "0"}},
+        {2091, {"1", host.file("s.pdf"), "0"}}, {1201, {pdf}},
     };
-    for (const auto& call : calls) {
-        SCOPED_TRACE(call[0]);
-        qbkit::ProcessResult r = host.Call(call);
-        EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_TRUE(Has(r.err, "viewer is busy")) << r.err;
+    for (const auto& [command, fields] : requests) {
+        SCOPED_TRACE(command);
+        qbe2e::RawCall call = host.Raw(RawRequest(command, fields));
+        ASSERT_TRUE(call.answered);
+        EXPECT_EQ(call.area.substr(20, 6), "RET_NG");
         EXPECT_EQ(host.Call({"last-error"}).out, "2211\n");
     }
+    // qbcall asks first, as the application does, and sends nothing.
+    qbkit::ProcessResult r = host.Call({"1003", pdf});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, "viewer is busy (call error 2211)")) << r.err;
+
     ASSERT_EQ(host.Ctl({"modal", "off"}).status, 0);
     EXPECT_FALSE(std::filesystem::exists(host.file("c.pdf")));
     EXPECT_FALSE(std::filesystem::exists(host.file("s.pdf")));
     EXPECT_EQ(host.Ctl({"docs"}).out, "1\tactive\tdoc.pdf\t" + pdf + "\n");
     EXPECT_EQ(host.Ctl({"prints"}).out, "");
+    EXPECT_EQ(host.Call({"1003", pdf}).status, 0);
 }
 
 TEST(E2eViewer, SaveActiveWritesPdf13AndClosesAndReportsAFailedSave) {
