@@ -196,8 +196,10 @@ PDSysFont FindAliasFont(const std::string& familyName) {
 #endif
 
 #if defined(QB_ADDRESS_SANITIZER)
-// fontconfig leaks a little of its configuration parse, once per process; not ours to fix.
+// fontconfig leaks a little of its configuration parse, once per process, and GTK with its
+// D-Bus and GLib singletons keeps what it set up until the process ends; not ours to fix.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+           "leak:libgtk-3.so\nleak:libgdk-3.so\n";
 }
 #endif

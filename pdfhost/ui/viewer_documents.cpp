@@ -4,6 +4,7 @@
 #include "core/error_text.h"
 #include "model/document.h"
 #include "render/document_convert.h"
+#include "ui/viewer_observer.h"
 #include "ui/viewer_state.h"
 
 #include "platform/window.h"
@@ -135,6 +136,8 @@ void ViewerDocuments::recordPrint(AVDoc doc) {
         PrintRecord{doc->number, doc->path, qb::IsWindowVisible(Viewer().mainWindow)});
     HostLog("viewer: print dialog for document " + std::to_string(doc->number) + " (" + doc->path +
             ")");
+    if (Viewer().observer)
+        Viewer().observer->printDialog(doc);
 }
 
 std::vector<PrintRecord> ViewerDocuments::takePrints() {

@@ -1,5 +1,6 @@
 #include "window/gtk_main_window.h"
 
+#include "ui/viewer_state.h"
 #include "window/page_view.h"
 
 #include "platform/window.h"
@@ -392,6 +393,8 @@ void GtkMainWindow::showPrintDialog(const DocumentSource& source, const std::str
     GError* error = nullptr;
     GtkPrintOperationResult result =
         gtk_print_operation_run(op, action, GTK_WINDOW(window_), &error);
+    if (result == GTK_PRINT_OPERATION_RESULT_ERROR)
+        HostLog(std::string("window: printing failed: ") + (error ? error->message : "?"));
     g_clear_error(&error);
     // "done" may come before run returns, after it, or (when the dialog was cancelled) never.
     if (result == GTK_PRINT_OPERATION_RESULT_IN_PROGRESS && !job->told) {
