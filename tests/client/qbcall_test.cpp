@@ -198,8 +198,18 @@ TEST_F(QbcallTest, FailureRefusalAndUsageExitCodes) {
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_EQ(failed.out, "{\"command\":1002,\"result\":\"RET_NG\",\"length\":13,\"reply\":{},"
                           "\"error\":\"The file is damaged\",\"lastError\":2211}\n");
+    // The plug-in resets its call error at every dispatch; the fake keeps what it is given.
+    plugin_.lastError = 0;
     Reply({0}, 0);
     EXPECT_NE(RunQbcall({"--json", "1005"}).out.find("\"error\":null"), std::string::npos);
+
+    // A viewer showing a dialog gets no request: qbcall asks first, as the application does.
+    plugin_.busy = true;
+    Result busy = RunQbcall({"--json", "1003", "/x.pdf"});
+    EXPECT_EQ(busy.exitCode, 2);
+    EXPECT_NE(busy.out.find("\"result\":\"refused\""), std::string::npos) << busy.out;
+    EXPECT_NE(busy.out.find("viewer is busy (call error 2211)"), std::string::npos) << busy.out;
+    plugin_.busy = false;
 
     plugin_.refuse = true;
     Result refused = RunQbcall({"--json", "1003", "/x.pdf"});
