@@ -94,13 +94,13 @@ std::string InputFileProblem(int command, const std::vector<std::string>& args) 
     return {};
 }
 
-std::string PageRangeProblem(const std::string& pdf, long page) {
+bool AskPageCount(const std::string& pdf, int64_t* pages) {
     const int command = +qbprotocol::Command::PageCount;
     std::vector<std::string> args = {pdf};
     qbclient::CallChannel channel;
     std::string ignored;
     if (!channel.Connect(&ignored))
-        return {};
+        return false;
     qbclient::CallOutcome outcome =
         channel.Call(command, args, qbclient::CallAreaSize(command, args, 0));
     qbclient::DecodedReply reply;
@@ -108,9 +108,16 @@ std::string PageRangeProblem(const std::string& pdf, long page) {
         !qbclient::DecodeReply(command, channel.replyBlock(), channel.replyCapacity(), &reply,
                                &ignored) ||
         reply.fields.empty())
-        return {};
-    int64_t pages = reply.fields[0].number;
+        return false;
+    *pages = reply.fields[0].number;
     channel.Finish();
+    return true;
+}
+
+std::string PageRangeProblem(const std::string& pdf, long page) {
+    int64_t pages = 0;
+    if (!AskPageCount(pdf, &pages))
+        return {};
     if (page >= 1 && page <= pages)
         return {};
     return "page " + std::to_string(page) + " is out of range: " + pdf + " has " +
@@ -150,8 +157,39 @@ std::string FailureReason(int command, const std::vector<std::string>& args,
     if (std::string problem = InputFileProblem(command, args); !problem.empty())
         return problem;
     if (page != 0 && !args.empty())
-        return PageRangeProblem(args[0], page);
-    return {};
+        if (std::string problem = PageRangeProblem(args[0], page); !problem.empty())
+            return problem;
+    return MissingFontText(command, args);
+}
+
+std::string MissingFontText(int command, const std::vector<std::string>& args) {
+    using qbprotocol::Command;
+    // The fields that name fonts; the commands fail without a text only when one is missing.
+    std::vector<std::size_t> fields;
+    if (command == +Command::StampText && args.size() > 12 && args[12] == "3")
+        return {}; // selection 3 asks for no page and fails at once
+    if (command == +Command::StampText)
+        return "the default stamp font (Arial, or MSGothic on a Japanese host) is not installed";
+    if (command == +Command::NumberPagesSimple)
+        fields = {7};
+    else if (command == +Command::NumberPages)
+        fields = {8, 15};
+    else if (command == +Command::AddHeadersFooters)
+        fields = {5, 14};
+    std::vector<std::string> names;
+    for (std::size_t field : fields) {
+        std::string name = field < args.size() ? args[field] : "";
+        if (name.empty() && command == +Command::NumberPagesSimple)
+            name = "Courier";
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    }
+    if (names.empty())
+        return {};
+    std::string text = "no font named \"" + names[0] + "\"";
+    for (std::size_t i = 1; i < names.size(); ++i)
+        text += " or \"" + names[i] + "\"";
+    return text + " is installed (qbcall fonts lists the names)";
 }
 
 std::string FailureLine(int command, const std::vector<std::string>& args,

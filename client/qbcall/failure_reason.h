@@ -1,6 +1,7 @@
 // Reasons for a failed call that qbcall can establish itself, worded for the person who ran it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ constexpr const char* kViewerBusyText =
 
 // True when the plug-in's last call was refused because the viewer showed a dialog.
 bool ViewerWasBusy();
+
+// Asks the plug-in for the page count of pdf; false when it cannot be asked or fails.
+bool AskPageCount(const std::string& pdf, int64_t* pages);
+
+// The stamp commands that write text fail without a text when a font is not installed: names
+// the font (or fonts) the request asked for. Empty for other commands.
+std::string MissingFontText(int command, const std::vector<std::string>& args);
 
 // The plug-in's text for a bitmap larger than the call area, said in terms of the options a
 // person can change; other texts come back as given.

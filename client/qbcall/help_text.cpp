@@ -32,6 +32,43 @@ constexpr Help kHelp[] = {
     {"remove-stamps", "usage: qbcall remove-stamps PDF [TAG]\n"
                       "Removes the stamps tagged TAG, or without TAG all page numbers.\n"
                       "example: qbcall remove-stamps scan.pdf\n"},
+    {"stamp-text",
+     "usage: qbcall stamp-text PDF TEXT [--size PT] [--angle DEG] [--fill 0xBBGGRR]\n"
+     "       [--stroke 0xBBGGRR] [--transparency PERCENT] [--render fill|stroke|fill-stroke|\n"
+     "       invisible] [--pages FIRST-LAST] [--select odd|even|all] [--behind] [--tag TAG]\n"
+     "       [--blank-pages]\n"
+     "Writes TEXT across the middle of the pages (default: all, 48 points, black, angle 0,\n"
+     "tag qbcall_text), in the default stamp font. `remove-stamps PDF TAG` takes it off.\n"
+     "example: qbcall stamp-text scan.pdf DRAFT --angle 45 --fill 0x0000FF --transparency 50\n"},
+    {"number-pages",
+     "usage: qbcall number-pages PDF [--start N] [--pages FIRST-LAST] [--position PLACE]\n"
+     "       [--margins H,V] [--size PT] [--font NAME] [--prefix T] [--suffix T]\n"
+     "       [--even-position PLACE] [--even-margins H,V] [--even-size PT] [--even-font NAME]\n"
+     "       [--even-prefix T] [--even-suffix T] [--select odd|even|all] [--blank-pages]\n"
+     "       qbcall number-pages PDF --simple [--start N] [--pages FIRST-LAST] [--offset MM]\n"
+     "       [--distance MM] [--size PT] [--font NAME]\n"
+     "Numbers the pages from N (default 1). PLACE is top-left, top-centre, top-right,\n"
+     "bottom-left, bottom-centre (default) or bottom-right; margins in millimetres (10,10);\n"
+     "10 points of Helvetica. --even-* options apply to even pages (default: as odd ones).\n"
+     "--simple centres the bare number along the bottom edge (font default Courier).\n"
+     "`remove-stamps PDF` takes the numbers off.\n"
+     "example: qbcall number-pages scan.pdf --prefix \"Page \" --position bottom-right\n"},
+    {"header-footer",
+     "usage: qbcall header-footer PDF [--header-left T] [--header-centre T] [--header-right T]\n"
+     "       [--footer-left T] [--footer-centre T] [--footer-right T] [--font NAME] [--size PT]\n"
+     "       [--margins H,V] [--centre-offset MM] [--offset N] [--format] [--pages FIRST-LAST]\n"
+     "       [--select odd|even|all] [--blank-pages]\n"
+     "Puts the texts along the top and bottom of the pages (10 points of Helvetica, margins\n"
+     "10,10 mm, whole numbers). With --format, %d in a text is the page number: the page's\n"
+     "index plus --offset (default 1, so the first page is 1); %% is a percent sign.\n"
+     "example: qbcall header-footer scan.pdf --header-left Minutes --footer-centre \"- %d -\" "
+     "--format\n"},
+    {"remove-header-footer",
+     "usage: qbcall remove-header-footer PDF [--header-left] [--header-centre] [--header-right]\n"
+     "       [--footer-left] [--footer-centre] [--footer-right] [--pages FIRST-LAST]\n"
+     "       [--select odd|even|all]\n"
+     "Takes the named header and footer texts off the pages (without a name: all six).\n"
+     "example: qbcall remove-header-footer scan.pdf --footer-centre --pages 2-\n"},
     {"fonts", "usage: qbcall fonts OUT.txt\n"
               "Writes the names of the fonts the stamps can use into OUT.txt, one a line.\n"
               "example: qbcall fonts fonts.txt\n"},
@@ -76,6 +113,10 @@ const char* UsageText() {
            "  draw PDF PAGE --size WxH --zoom PERCENT [--offset X,Y] --out FILE\n"
            "  mask PDF FIRST LAST CODE:L,T,R,B...   white masks on pages\n"
            "  remove-stamps PDF [TAG]               stamps with TAG, or all page numbers\n"
+           "  stamp-text PDF TEXT [--angle DEG ...]  a line of text across the pages\n"
+           "  number-pages PDF [--position PLACE ...] page numbers (--simple: centred)\n"
+           "  header-footer PDF [--header-left T ...] headers and footers\n"
+           "  remove-header-footer PDF [--footer-centre ...]\n"
            "  fonts OUT.txt                         the usable font names\n"
            "  convert INPUT OUTPUT.pdf              a file converted through the viewer\n"
            "  viewer-operation FILE                 the viewer's print dialog on a file\n"

@@ -7,6 +7,7 @@
 #include "platform/runtime_dir.h"
 #include "run_call.h"
 #include "stamp_verbs.h"
+#include "text_stamp_verbs.h"
 #include "viewer_verbs.h"
 
 #include <cctype>
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     if (int exitCode = 0; RunStampVerb(options, &exitCode))
         return exitCode;
     if (int exitCode = 0; RunViewerVerb(options, &exitCode))
+        return exitCode;
+    if (int exitCode = 0; RunTextStampVerb(options, &exitCode))
         return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);

@@ -111,6 +111,49 @@ bool patternHasFamily(FcPattern* p, const char* family) {
     }
 }
 
+// The catalogue's font whose PostScript name the pattern carries.
+PDSysFont catalogueFont(FcPattern* match) {
+    std::string psName = patternString(match, FC_POSTSCRIPT_NAME);
+    for (PDSysFont font : SystemFonts())
+        if (font->psName == psName)
+            return font;
+    return nullptr;
+}
+
+// The generic family that stands in for a Japanese Windows face name ("MSGothic", as such
+// hosts name it, or "MS Gothic"); nullptr for any other name. fontconfig binds no alias to
+// these, yet documents from Japanese desktops name them all the time.
+const char* japaneseGeneric(const std::string& name) {
+    static const struct {
+        const char* name;
+        const char* generic;
+    } kNames[] = {
+        {"MSGothic", "sans-serif"},   {"MS Gothic", "sans-serif"},    {"MSPGothic", "sans-serif"},
+        {"MS PGothic", "sans-serif"}, {"MS UI Gothic", "sans-serif"}, {"MSMincho", "serif"},
+        {"MS Mincho", "serif"},       {"MSPMincho", "serif"},         {"MS PMincho", "serif"},
+    };
+    for (const auto& entry : kNames)
+        if (strcasecmp(name.c_str(), entry.name) == 0)
+            return entry.generic;
+    return nullptr;
+}
+
+// The installed Japanese font fontconfig prefers for the generic family; nullptr without one.
+PDSysFont japaneseStandIn(const char* generic) {
+    ScopedFcPattern pattern(FcPatternCreate());
+    if (!pattern)
+        return nullptr;
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+    FcPatternAddString(pattern.get(), FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddBool(pattern.get(), FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result = FcResultNoMatch;
+    ScopedFcPattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    PDSysFont font = match ? catalogueFont(match.get()) : nullptr;
+    return font != nullptr && font->japanese ? font : nullptr;
+}
+
 } // namespace
 
 FontCatalogue& Catalogue() {
@@ -147,6 +190,8 @@ std::string SystemFontEncoding(PDSysFont font) {
 PDSysFont FindAliasFont(const std::string& familyName) {
     if (familyName.empty())
         return nullptr;
+    if (const char* generic = japaneseGeneric(familyName))
+        return japaneseStandIn(generic);
     ScopedFcPattern pattern(FcPatternCreate());
     if (!pattern)
         return nullptr;
@@ -175,13 +220,7 @@ PDSysFont FindAliasFont(const std::string& familyName) {
             break;
         }
     }
-    if (!alias)
-        return nullptr;
-    std::string psName = patternString(match.get(), FC_POSTSCRIPT_NAME);
-    for (PDSysFont font : SystemFonts())
-        if (font->psName == psName)
-            return font;
-    return nullptr;
+    return alias ? catalogueFont(match.get()) : nullptr;
 }
 
 } // namespace qbhost

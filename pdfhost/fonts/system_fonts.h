@@ -52,7 +52,8 @@ std::string PlatformName(qbapi::PDSysFont font);
 std::string SystemFontEncoding(qbapi::PDSysFont font);
 
 // The installed font that fontconfig substitutes for familyName as a metric-compatible alias,
-// or nullptr when the system would only fall back to a generic default.
+// or nullptr when the system would only fall back to a generic default. The Japanese Windows
+// faces ("MSGothic", "MS Mincho", ...) resolve to the installed Japanese Gothic or Mincho font.
 qbapi::PDSysFont FindAliasFont(const std::string& familyName);
 
 } // namespace qbhost

@@ -4,13 +4,16 @@
 #include "channel/call_channel.h"
 #include "commands/document_info.h"
 #include "commands/font_list.h"
+#include "commands/headers_footers.h"
 #include "commands/image_import.h"
 #include "commands/masks.h"
 #include "commands/page_image_files.h"
+#include "commands/page_numbers.h"
 #include "commands/page_queries.h"
 #include "commands/path_arguments.h"
 #include "commands/rendering.h"
 #include "commands/stamp_removal.h"
+#include "commands/text_stamp.h"
 #include "commands/viewer.h"
 #include "protocol/commands.h"
 
@@ -60,6 +63,12 @@ constexpr CommandEntry kCommands[] = {
     QB_ROW(OpenForUser, kFirst, kNone),            // viewer
     QB_ROW(SaveActive, kSecond, kNone),            // viewer
     QB_ROW(CloseViewerDocument, kFirst, kNone),    // viewer
+
+    QB_ROW(StampText, kFirst, kNone),            // text_stamp
+    QB_ROW(NumberPages, kFirst, kNone),          // page_numbers
+    QB_ROW(NumberPagesSimple, kFirst, kNone),    // page_numbers
+    QB_ROW(AddHeadersFooters, kFirst, kNone),    // headers_footers
+    QB_ROW(RemoveHeadersFooters, kFirst, kNone), // headers_footers
 };
 
 #undef QB_ROW

@@ -29,6 +29,7 @@ const qb::StringTable& Table() {
              {kStrOutputIsInput, "The output file is the input file; choose another name."},
              {kStrImagePageFailed,
               "Page %d of the image file cannot be read: the file is damaged or cut short."},
+             {kStrFontNameTooLong, "A font name may have at most 99 characters."},
          }},
         {qb::kLangJapanese,
          {
@@ -54,6 +55,7 @@ const qb::StringTable& Table() {
              {kStrImagePageFailed,
               "画像ファイルの %d "
               "ページ目を読み込めません。ファイルが壊れているか途中で切れています。"},
+             {kStrFontNameTooLong, "フォント名は 99 文字以内で指定してください。"},
          }},
     };
     return table;

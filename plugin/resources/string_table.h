@@ -24,6 +24,7 @@ enum StringId : uint32_t {
     kStrRelativePath = 15,
     kStrOutputIsInput = 16,
     kStrImagePageFailed = 17, // "%d": the page, counted from 1
+    kStrFontNameTooLong = 18,
 };
 
 constexpr std::size_t kResourceTextSize = 512;

@@ -52,7 +52,7 @@ void RemoveMarkers(PDPage page, const std::vector<ASAtom>& tags) {
 }
 
 PdeRef AddMarkedStamp(PDEContent content, const char* tag, const std::vector<PDEElement>& elements,
-                      StampPosition position) {
+                      StampPlace position) {
     const PDFEditWriteTable& write = *Host().editWrite;
     PdeRef list(write.contentCreate());
     for (PDEElement element : elements)
@@ -60,7 +60,7 @@ PdeRef AddMarkedStamp(PDEContent content, const char* tag, const std::vector<PDE
     PdeRef container(write.containerCreate(Host().core->atomFromString(tag), nullptr, false));
     write.containerSetContent(container.get(), list.get());
     write.contentAddElem(content,
-                         position == StampPosition::BeforeFirst ? kPDEBeforeFirst : kPDEAfterLast,
+                         position == StampPlace::BeforeFirst ? kPDEBeforeFirst : kPDEAfterLast,
                          container.get());
     return container;
 }

@@ -22,11 +22,12 @@ bool PageHasMarker(qbapi::PDPage page, const char* tag);
 // (nothing is committed). Raises the host's error.
 void RemoveMarkers(qbapi::PDPage page, const std::vector<qbapi::ASAtom>& tags);
 
-enum class StampPosition { AfterLast, BeforeFirst };
+// Where a stamp goes in the content (not the alignment of a text, StampPosition).
+enum class StampPlace { AfterLast, BeforeFirst };
 
 // Wraps the elements in a new sequence tagged `tag` and inserts it into the content. The
 // caller commits. Returns the new container (the caller's reference). Raises the host's error.
 PdeRef AddMarkedStamp(qbapi::PDEContent content, const char* tag,
-                      const std::vector<qbapi::PDEElement>& elements, StampPosition position);
+                      const std::vector<qbapi::PDEElement>& elements, StampPlace position);
 
 } // namespace qbsupport

@@ -37,7 +37,7 @@ void DrawMask(PageContent& content, const MaskRecord& mask, const PDEGraphicStat
     write.pathSetPaintOp(path.get(), kPDEFill);
     write.elementSetGState(path.get(), &gs);
     PdeRef container =
-        AddMarkedStamp(content.get(), MaskTag(mask.type), {path.get()}, StampPosition::AfterLast);
+        AddMarkedStamp(content.get(), MaskTag(mask.type), {path.get()}, StampPlace::AfterLast);
     content.Commit();
 }
 

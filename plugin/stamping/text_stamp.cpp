@@ -31,6 +31,24 @@ PDEGraphicState TextStampGState(PDEColorSpace rgb) {
     return state;
 }
 
+void AddTurnedRun(PDEText element, const char* text, PDEFont font, const PDEGraphicState& gstate,
+                  const PDETextState* tstate, const ASFixedMatrix& matrix, int rotation,
+                  ASFixed sizeFixed) {
+    const PDFEditWriteTable& write = *Host().editWrite;
+    const PDFEditReadTable& read = *Host().editRead;
+    write.textAdd(element, kPDETextRun, 0, text, static_cast<ASInt32>(std::strlen(text)), font,
+                  &gstate, sizeof(gstate), tstate, tstate ? sizeof(*tstate) : 0, &matrix, nullptr);
+    if (rotation == 0)
+        return;
+    ASInt32 runs = read.textGetNumRuns(element);
+    for (ASInt32 i = 0; i < runs; ++i) {
+        ASFixedMatrix m{};
+        read.textRunGetMatrix(element, i, &m);
+        RotateTextMatrix(m, rotation, sizeFixed);
+        write.textRunSetMatrix(element, i, &m);
+    }
+}
+
 void TextStampParts::Release() {
     for (PDEObject* obj : {&text, &container, &content}) {
         if (*obj != nullptr)
@@ -44,20 +62,10 @@ bool BuildTextStamp(const StampGeometry& geometry, const char* text, PDEFont fon
     const char* tag = TextStampTag(geometry.band, geometry.alignment);
     ASFixedMatrix matrix = ComputeStampMatrix(geometry);
     const PDFEditWriteTable& write = *Host().editWrite;
-    const PDFEditReadTable& read = *Host().editRead;
     ErrorCode code = guarded([&] {
         parts.text = write.textCreate();
-        write.textAdd(parts.text, kPDETextRun, 0, text, static_cast<ASInt32>(std::strlen(text)),
-                      font, &gstate, sizeof(gstate), nullptr, 0, &matrix, nullptr);
-        if (geometry.rotation != 0) {
-            ASInt32 runs = read.textGetNumRuns(parts.text);
-            for (ASInt32 i = 0; i < runs; ++i) {
-                ASFixedMatrix m{};
-                read.textRunGetMatrix(parts.text, i, &m);
-                RotateTextMatrix(m, geometry.rotation, StampFixed(geometry.size));
-                write.textRunSetMatrix(parts.text, i, &m);
-            }
-        }
+        AddTurnedRun(parts.text, text, font, gstate, nullptr, matrix, geometry.rotation,
+                     StampFixed(geometry.size));
         parts.container = write.containerCreate(Host().core->atomFromString(tag), nullptr, false);
         parts.content = write.contentCreate();
         write.contentAddElem(parts.content, kPDEBeforeFirst, parts.text);

@@ -14,6 +14,13 @@ const char* TextStampTag(StampBand band, StampPosition alignment);
 // The caller releases rgb (the state does not hold it; elements made with it do).
 qbapi::PDEGraphicState TextStampGState(qbapi::PDEColorSpace rgb);
 
+// Adds one run of text (host code page, up to its NUL) in font to the element, then, for a
+// turned page, turns every run's matrix with it (RotateTextMatrix; the translation stays).
+// tstate may be null. Raises the host's error.
+void AddTurnedRun(qbapi::PDEText element, const char* text, qbapi::PDEFont font,
+                  const qbapi::PDEGraphicState& gstate, const qbapi::PDETextState* tstate,
+                  const qbapi::ASFixedMatrix& matrix, int rotation, qbapi::ASFixed sizeFixed);
+
 // What BuildTextStamp hands back; the caller releases each (after inserting the container).
 struct TextStampParts {
     qbapi::PDEText text = nullptr;

@@ -89,12 +89,12 @@ TEST_F(Markers, AddsStampsOnTopOrBehind) {
     {
         qbsupport::PageContent content(page);
         qbsupport::AddMarkedStamp(content.get(), "Korv_BP_WHITEPAGE", {},
-                                  qbsupport::StampPosition::AfterLast);
+                                  qbsupport::StampPlace::AfterLast);
         qbsupport::PdeRef mask(qbtest::MakeMask("Behind", 0, 0, 10, 10));
         PDEContent inner = qbsupport::Host().editRead->containerGetContent(mask.get());
         qbsupport::AddMarkedStamp(content.get(), "Under",
                                   {qbsupport::Host().editRead->contentGetElem(inner, 0)},
-                                  qbsupport::StampPosition::BeforeFirst);
+                                  qbsupport::StampPlace::BeforeFirst);
         content.Commit();
     }
     std::string bytes = saved();

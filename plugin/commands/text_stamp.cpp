@@ -1,0 +1,104 @@
+#include "commands/text_stamp.h"
+
+#include "channel/arguments.h"
+#include "commands/stamp_arguments.h"
+#include "host/host_handles.h"
+#include "host/open_pdf.h"
+#include "resources/string_table.h"
+#include "stamping/rotated_text.h"
+
+#include <algorithm>
+
+namespace qbsupport {
+
+using namespace qbapi;
+
+namespace {
+
+// Render codes of the request to text rendering modes; only 4 is invisible.
+int32_t renderMode(int64_t code) {
+    switch (code) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+void writeError(ErrorCode code, ReplyBlock reply) {
+    WriteHostErrorText(code, reply.data, std::min(reply.size, kHostErrorTextSize));
+}
+
+// Pages first .. last by the selection; false at the first page that fails.
+bool stampPages(PDDoc doc, PDEFont font, const ArgumentFields& f, const TextStampStyle& style,
+                int64_t first, int64_t last, ReplyBlock reply) {
+    const int64_t selection = f.number(12);
+    for (int64_t i = first; i <= last; ++i) {
+        if (!PicksPageNumber(selection, i))
+            continue;
+        bool ok = false;
+        ErrorCode code = guarded([&] {
+            AcquiredPage page(doc, PageIndex(i));
+            ok = StampTextOnPage(page.get(), doc, font, f.text(9), style,
+                                 std::string_view(f.text(13)) == "1", reply, f.number(14) != 0);
+            if (ok)
+                Host().model->pageNotifyContentsDidChange(page.get());
+        });
+        if (code != kErrNone)
+            writeError(code, reply);
+        if (code != kErrNone || !ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// 2070: the text stamp on pages first to last, saved in place.
+int32_t CmdStampText(char* args, int32_t& argLength, ReplyBlock reply) {
+    ArgumentFields f(args, argLength);
+    if (f.number(12) == 3)
+        return 0;
+    TextStampStyle style;
+    style.text = f.text(1);
+    style.size = FixedField(f.text(3));
+    style.angle = static_cast<int32_t>(std::clamp<int64_t>(f.number(4), -360000, 360000));
+    style.fillColour = static_cast<uint32_t>(f.number(5));
+    style.strokeColour = static_cast<uint32_t>(f.number(6));
+    style.transparency = static_cast<int32_t>(std::clamp<int64_t>(f.number(7), -1000, 1000));
+    style.renderMode = renderMode(f.number(8));
+
+    OpenDocument doc =
+        OpenPdfDocument(f.text(0), reply.data, std::min(kHostErrorTextSize, reply.size));
+    if (!doc)
+        return 0;
+    int64_t first = f.number(10), last = f.number(11);
+    ErrorCode code = guarded([&] {
+        int64_t pages = Host().model->docGetNumPages(doc.get());
+        if (last < 0 || last >= pages)
+            last = pages - 1;
+    });
+    if (code != kErrNone) {
+        writeError(code, reply);
+        return 0;
+    }
+    if (first > last)
+        return 1;
+    CommandFont font;
+    if (!font.Find(LoadResourceText(kStrDefaultFont)))
+        return 0;
+    if (!stampPages(doc.get(), font.record().font, f, style, first, last, reply))
+        return 0;
+    code = guarded([&] { Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr); });
+    if (code != kErrNone) {
+        writeError(code, reply);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace qbsupport
