@@ -36,7 +36,8 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Digits as a count, clamped to cap (a width of 2^40 still only fills the output).
+// Digits as a count, clamped to cap (a width of 2^40 still only fills the output). The cap
+// leaves room past the output's for the digits and sign a precision pads.
 std::size_t readCount(std::string_view s, std::size_t& at, std::size_t cap) {
     std::size_t value = 0;
     while (at < s.size() && isDigit(s[at])) {
@@ -64,11 +65,12 @@ bool parseConversion(std::string_view s, std::size_t cap, Conversion& c) {
         else
             break;
     }
-    c.width = readCount(s, at, cap);
+    const std::size_t countCap = cap + 16;
+    c.width = readCount(s, at, countCap);
     if (at < s.size() && s[at] == '.') {
         ++at;
         c.hasPrecision = true;
-        c.precision = readCount(s, at, cap);
+        c.precision = readCount(s, at, countCap);
     }
     if (at < s.size() && s[at] == 'h') {
         ++at;
