@@ -20,10 +20,6 @@ namespace {
 
 constexpr std::size_t kHeaderFields = 5, kFooterFields = 14;
 
-void writeError(ErrorCode code, ReplyBlock reply) {
-    WriteHostErrorText(code, reply.data, std::min(reply.size, kHostErrorTextSize));
-}
-
 // Only the whole part of these 16.16 fields counts.
 double wholeFixed(const ArgumentFields& f, std::size_t index) {
     return static_cast<double>(f.number(index) / 65536);
@@ -71,18 +67,11 @@ struct HeaderFooterJob {
 };
 
 bool stampPage(const HeaderFooterJob& job, int64_t i, ReplyBlock reply) {
-    bool ok = false;
-    ErrorCode code = guarded([&] {
-        AcquiredPage page(job.doc, PageIndex(i));
-        ok = StampHeaderFooterPage(page.get(), PageIndex(i), job.offset, job.header, job.footer,
-                                   job.gs, job.formatFlags, job.headerFont->record(),
-                                   job.footerFont->record(), job.includeBlank, reply);
-        if (ok)
-            Host().model->pageNotifyContentsDidChange(page.get());
-    });
-    if (code != kErrNone)
-        writeError(code, reply);
-    if (code != kErrNone || !ok)
+    if (!StampPage(job.doc, i, reply, [&](PDPage page) {
+            return StampHeaderFooterPage(page, PageIndex(i), job.offset, job.header, job.footer,
+                                         job.gs, job.formatFlags, job.headerFont->record(),
+                                         job.footerFont->record(), job.includeBlank, reply);
+        }))
         return false;
     PumpOneMessage();
     return true;
@@ -115,17 +104,8 @@ int32_t CmdAddHeadersFooters(char* args, int32_t& argLength, ReplyBlock reply) {
     job.doc = doc.get();
     int64_t first = f.number(1), last = f.number(2);
     PdeRef rgb;
-    ErrorCode code = guarded([&] {
-        int64_t pages = Host().model->docGetNumPages(doc.get());
-        if (last == -1 || last > pages - 1)
-            last = pages - 1;
-        rgb = PdeRef(
-            Host().editWrite->colorSpaceCreateFromName(Host().core->atomFromString("DeviceRGB")));
-    });
-    if (code != kErrNone) {
-        writeError(code, reply);
+    if (!ClampLastPage(doc.get(), last, reply) || !MakeRgb(rgb, reply))
         return 0;
-    }
     job.gs = TextStampGState(rgb.get());
     // Both fonts are looked up even when one band has no text.
     CommandFont headerFont, footerFont;
@@ -137,12 +117,7 @@ int32_t CmdAddHeadersFooters(char* args, int32_t& argLength, ReplyBlock reply) {
     for (int64_t i = first; i <= last; ++i)
         if (PicksPageNumber(selection, i) && !stampPage(job, i, reply))
             return 0;
-    code = guarded([&] { Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr); });
-    if (code != kErrNone) {
-        writeError(code, reply);
-        return 0;
-    }
-    return 1;
+    return SaveInFull(doc.get(), reply) ? 1 : 0;
 }
 
 // 2076: the flagged header and footer sequences taken off pages first to last.

@@ -18,10 +18,6 @@ namespace {
 
 constexpr std::size_t kOddStyle = 4, kEvenStyle = 11;
 
-void writeError(ErrorCode code, ReplyBlock reply) {
-    WriteHostErrorText(code, reply.data, std::min(reply.size, kHostErrorTextSize));
-}
-
 // The style whose fields start at `at`: position, margins, size, font, prefix, suffix.
 void readStyle(const ArgumentFields& f, std::size_t at, PageNumberStyle& style) {
     style.position = static_cast<int32_t>(std::clamp<int64_t>(f.number(at), 0, 10));
@@ -32,26 +28,9 @@ void readStyle(const ArgumentFields& f, std::size_t at, PageNumberStyle& style) 
     style.suffix = f.text(at + 6);
 }
 
-bool savedInFull(PDDoc doc, ReplyBlock reply) {
-    ErrorCode code = guarded([&] { Host().model->docSave(doc, kSaveFull, nullptr, nullptr); });
-    if (code != kErrNone)
-        writeError(code, reply);
-    return code == kErrNone;
-}
-
-// One page of 2068: acquire, draw, tell the host. False with the reply written.
-bool numberPage(PDDoc doc, int64_t index, int64_t n, const PageNumberStyle& style,
-                const PDEGraphicState& gs, bool stampBlank, ReplyBlock reply) {
-    bool ok = false;
-    ErrorCode code = guarded([&] {
-        AcquiredPage page(doc, PageIndex(index));
-        ok = DrawPageNumber(page.get(), n, style, gs, stampBlank, reply);
-        if (ok)
-            Host().model->pageNotifyContentsDidChange(page.get());
-    });
-    if (code != kErrNone)
-        writeError(code, reply);
-    return code == kErrNone && ok;
+void takeFont(const CommandFont& font, PageNumberStyle& style) {
+    style.font = font.record();
+    style.systemFont = font.IsSystemFont();
 }
 
 } // namespace
@@ -68,47 +47,31 @@ int32_t CmdNumberPages(char* args, int32_t& argLength, ReplyBlock reply) {
         return 0;
     OpenDocument doc =
         OpenPdfDocument(f.text(0), reply.data, std::min(kHostErrorTextSize, reply.size));
-    if (!doc)
+    PdeRef rgb;
+    if (!doc || !MakeRgb(rgb, reply))
         return 0;
     CommandFont oddRecord, evenRecord;
-    PdeRef rgb;
-    ErrorCode code = guarded([&] {
-        rgb = PdeRef(
-            Host().editWrite->colorSpaceCreateFromName(Host().core->atomFromString("DeviceRGB")));
-    });
-    if (code != kErrNone) {
-        writeError(code, reply);
-        return 0;
-    }
     if (!oddRecord.Find(oddFont) || !evenRecord.Find(evenFont))
         return 0;
-    odd.font = oddRecord.record();
-    odd.systemFont = oddRecord.IsSystemFont();
-    even.font = evenRecord.record();
-    even.systemFont = evenRecord.IsSystemFont();
-    const PDEGraphicState gs = TextStampGState(static_cast<PDEColorSpace>(rgb.get()));
-
+    takeFont(oddRecord, odd);
+    takeFont(evenRecord, even);
+    const PDEGraphicState gs = TextStampGState(rgb.get());
     int64_t first = f.number(2), last = f.number(3);
-    code = guarded([&] {
-        int64_t pages = Host().model->docGetNumPages(doc.get());
-        if (last < 0 || last >= pages)
-            last = pages - 1;
-    });
-    if (code != kErrNone) {
-        writeError(code, reply);
+    if (!ClampLastPage(doc.get(), last, reply))
         return 0;
-    }
     const bool stampBlank = std::string_view(f.text(18)) == "1";
-    const int64_t selection = f.number(19);
     for (int64_t i = first; i <= last; ++i) {
-        if (!PicksPageNumber(selection, i))
+        if (!PicksPageNumber(f.number(19), i))
             continue;
         const PageNumberStyle& style = (i + 1) % 2 != 0 ? odd : even;
         // Skipped pages are counted too: the number follows the index.
-        if (!numberPage(doc.get(), i, f.number(1) + (i - first), style, gs, stampBlank, reply))
+        const int64_t n = f.number(1) + (i - first);
+        if (!StampPage(doc.get(), i, reply, [&](PDPage page) {
+                return DrawPageNumber(page, n, style, gs, stampBlank, reply);
+            }))
             return 0;
     }
-    return savedInFull(doc.get(), reply) ? 1 : 0;
+    return SaveInFull(doc.get(), reply) ? 1 : 0;
 }
 
 // 2057: the bare number centred along the bottom edge of pages first to last (1-based).
@@ -119,40 +82,25 @@ int32_t CmdNumberPagesSimple(char* args, int32_t& argLength, ReplyBlock reply) {
         return 0;
     OpenDocument doc =
         OpenPdfDocument(f.text(0), reply.data, std::min(kHostErrorTextSize, reply.size));
-    if (!doc)
-        return 0;
     PdeRef rgb;
-    ErrorCode code = guarded([&] {
-        rgb = PdeRef(
-            Host().editWrite->colorSpaceCreateFromName(Host().core->atomFromString("DeviceRGB")));
-    });
-    if (code != kErrNone) {
-        writeError(code, reply);
+    if (!doc || !MakeRgb(rgb, reply))
         return 0;
-    }
     CommandFont font;
     if (!font.Find(fontName))
         return 0;
-    const PDEGraphicState gs = TextStampGState(static_cast<PDEColorSpace>(rgb.get()));
+    const PDEGraphicState gs = TextStampGState(rgb.get());
     const double offset = LeadingDecimal(f.text(4)), distance = LeadingDecimal(f.text(5));
     const double size = static_cast<double>(std::clamp<int64_t>(f.number(6), 0, 100000));
     int64_t n = f.number(1);
     for (int64_t page = f.number(2); page <= f.number(3); ++page, ++n) {
-        bool ok = false;
-        code = guarded([&] {
-            AcquiredPage acquired(doc.get(), PageIndex(page - 1));
-            ok = DrawCentredPageNumber(acquired.get(), n, font.record().font, size, distance,
-                                       offset, gs, reply);
-            if (ok)
-                Host().model->pageNotifyContentsDidChange(acquired.get());
-        });
-        if (code != kErrNone)
-            writeError(code, reply);
-        if (code != kErrNone || !ok)
+        if (!StampPage(doc.get(), page - 1, reply, [&](PDPage acquired) {
+                return DrawCentredPageNumber(acquired, n, font.record().font, size, distance,
+                                             offset, gs, reply);
+            }))
             return 0;
         PumpOneMessage();
     }
-    return savedInFull(doc.get(), reply) ? 1 : 0;
+    return SaveInFull(doc.get(), reply) ? 1 : 0;
 }
 
 } // namespace qbsupport

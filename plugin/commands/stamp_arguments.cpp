@@ -69,4 +69,51 @@ int32_t PageIndex(int64_t index) {
     return static_cast<int32_t>(std::clamp<int64_t>(index, -1, INT32_MAX));
 }
 
+void WriteStampError(qbapi::ErrorCode code, ReplyBlock reply) {
+    WriteHostErrorText(code, reply.data, std::min(reply.size, kHostErrorTextSize));
+}
+
+bool MakeRgb(PdeRef& rgb, ReplyBlock reply) {
+    qbapi::ErrorCode code = qbapi::guarded([&] {
+        rgb = PdeRef(
+            Host().editWrite->colorSpaceCreateFromName(Host().core->atomFromString("DeviceRGB")));
+    });
+    if (code != qbapi::kErrNone)
+        WriteStampError(code, reply);
+    return code == qbapi::kErrNone;
+}
+
+bool ClampLastPage(qbapi::PDDoc doc, int64_t& last, ReplyBlock reply) {
+    qbapi::ErrorCode code = qbapi::guarded([&] {
+        int64_t pages = Host().model->docGetNumPages(doc);
+        if (last == -1 || last >= pages)
+            last = pages - 1;
+    });
+    if (code != qbapi::kErrNone)
+        WriteStampError(code, reply);
+    return code == qbapi::kErrNone;
+}
+
+bool StampPage(qbapi::PDDoc doc, int64_t index, ReplyBlock reply,
+               const std::function<bool(qbapi::PDPage)>& stamp) {
+    bool ok = false;
+    qbapi::ErrorCode code = qbapi::guarded([&] {
+        AcquiredPage page(doc, PageIndex(index));
+        ok = stamp(page.get());
+        if (ok)
+            Host().model->pageNotifyContentsDidChange(page.get());
+    });
+    if (code != qbapi::kErrNone)
+        WriteStampError(code, reply);
+    return code == qbapi::kErrNone && ok;
+}
+
+bool SaveInFull(qbapi::PDDoc doc, ReplyBlock reply) {
+    qbapi::ErrorCode code =
+        qbapi::guarded([&] { Host().model->docSave(doc, qbapi::kSaveFull, nullptr, nullptr); });
+    if (code != qbapi::kErrNone)
+        WriteStampError(code, reply);
+    return code == qbapi::kErrNone;
+}
+
 } // namespace qbsupport

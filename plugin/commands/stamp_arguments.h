@@ -1,11 +1,13 @@
-// Fields the text stamp, page number and header commands share: decimal fractions, 16.16
-// values, page selections and font names.
+// What the text stamp, page number and header commands share: decimal fractions, 16.16
+// values, page selections, font names, and the steps around their pages.
 #pragma once
 
 #include "call/reply_block.h"
+#include "host/host_handles.h"
 #include "stamping/stamp_fonts.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qbsupport {
@@ -44,5 +46,23 @@ private:
 
 // The page index a request names, as the host takes it (out of range stays out of range).
 int32_t PageIndex(int64_t index);
+
+// The host's error text for code into the reply (512 bytes at most).
+void WriteStampError(qbapi::ErrorCode code, ReplyBlock reply);
+
+// The DeviceRGB colour space into rgb; false with the host's error text in reply.
+bool MakeRgb(PdeRef& rgb, ReplyBlock reply);
+
+// last made the document's last index when it is -1 or past the end; false with the host's
+// error text in reply.
+bool ClampLastPage(qbapi::PDDoc doc, int64_t& last, ReplyBlock reply);
+
+// Acquires page index, runs stamp on it and tells the host the page changed when it succeeds;
+// false when it fails or a host error ends it (the error's text then in reply).
+bool StampPage(qbapi::PDDoc doc, int64_t index, ReplyBlock reply,
+               const std::function<bool(qbapi::PDPage)>& stamp);
+
+// Saves the document in full to its own path; false with the host's error text in reply.
+bool SaveInFull(qbapi::PDDoc doc, ReplyBlock reply);
 
 } // namespace qbsupport

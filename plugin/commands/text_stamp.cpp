@@ -29,30 +29,15 @@ int32_t renderMode(int64_t code) {
     }
 }
 
-void writeError(ErrorCode code, ReplyBlock reply) {
-    WriteHostErrorText(code, reply.data, std::min(reply.size, kHostErrorTextSize));
-}
-
 // Pages first .. last by the selection; false at the first page that fails.
 bool stampPages(PDDoc doc, PDEFont font, const ArgumentFields& f, const TextStampStyle& style,
                 int64_t first, int64_t last, ReplyBlock reply) {
-    const int64_t selection = f.number(12);
-    for (int64_t i = first; i <= last; ++i) {
-        if (!PicksPageNumber(selection, i))
-            continue;
-        bool ok = false;
-        ErrorCode code = guarded([&] {
-            AcquiredPage page(doc, PageIndex(i));
-            ok = StampTextOnPage(page.get(), doc, font, f.text(9), style,
-                                 std::string_view(f.text(13)) == "1", reply, f.number(14) != 0);
-            if (ok)
-                Host().model->pageNotifyContentsDidChange(page.get());
-        });
-        if (code != kErrNone)
-            writeError(code, reply);
-        if (code != kErrNone || !ok)
+    const bool blank = std::string_view(f.text(13)) == "1", behind = f.number(14) != 0;
+    for (int64_t i = first; i <= last; ++i)
+        if (PicksPageNumber(f.number(12), i) && !StampPage(doc, i, reply, [&](PDPage page) {
+                return StampTextOnPage(page, doc, font, f.text(9), style, blank, reply, behind);
+            }))
             return false;
-    }
     return true;
 }
 
@@ -77,15 +62,8 @@ int32_t CmdStampText(char* args, int32_t& argLength, ReplyBlock reply) {
     if (!doc)
         return 0;
     int64_t first = f.number(10), last = f.number(11);
-    ErrorCode code = guarded([&] {
-        int64_t pages = Host().model->docGetNumPages(doc.get());
-        if (last < 0 || last >= pages)
-            last = pages - 1;
-    });
-    if (code != kErrNone) {
-        writeError(code, reply);
+    if (!ClampLastPage(doc.get(), last, reply))
         return 0;
-    }
     if (first > last)
         return 1;
     CommandFont font;
@@ -93,12 +71,7 @@ int32_t CmdStampText(char* args, int32_t& argLength, ReplyBlock reply) {
         return 0;
     if (!stampPages(doc.get(), font.record().font, f, style, first, last, reply))
         return 0;
-    code = guarded([&] { Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr); });
-    if (code != kErrNone) {
-        writeError(code, reply);
-        return 0;
-    }
-    return 1;
+    return SaveInFull(doc.get(), reply) ? 1 : 0;
 }
 
 } // namespace qbsupport

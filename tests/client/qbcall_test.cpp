@@ -250,6 +250,10 @@ TEST_F(QbcallTest, HelpForEverySubcommandAndUsageThatNamesWhatIsMissing) {
                                                {"draw", "--help"},
                                                {"mask", "--help"},
                                                {"remove-stamps", "--help"},
+                                               {"stamp-text", "--help"},
+                                               {"number-pages", "-h"},
+                                               {"header-footer", "--help"},
+                                               {"remove-header-footer", "--help"},
                                                {"fonts", "--help"},
                                                {"busy", "--help"},
                                                {"last-error", "-h"},
@@ -611,6 +615,77 @@ TEST_F(QbcallTest, SecondCtrlCStopsWaitingAndFreesTheLock) {
     lock.Release();
     release = true;
     plugin_.Stop(); // the handler still reads this test's flags
+}
+
+// The text stamp forms: every field the command gets, pages counted from 1, sizes and margins
+// as 16.16 values, the selections each command understands; bad values stop before a call.
+TEST_F(QbcallTest, TextStampFormsSendTheirCommandsFields) {
+    Reply({});
+    const std::string here = std::filesystem::current_path().lexically_normal().string();
+    const std::string pdf = here + "/a.pdf";
+    struct Case {
+        std::vector<std::string> args;
+        int command;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {{"stamp-text", "a.pdf", "DRAFT", "--angle", "45", "--pages", "2-3", "--select", "even",
+          "--fill", "0x0000FF", "--transparency", "50", "--render", "invisible", "--behind"},
+         2070,
+         {pdf, "DRAFT", "", "3145728", "45", "255", "0", "50", "4", "qbcall_text", "1", "2", "2",
+          "0", "1"}},
+        {{"stamp-text", "a.pdf", "X", "--tag", "t", "--pages", "3-", "--blank-pages"},
+         2070,
+         {pdf, "X", "", "3145728", "0", "0", "0", "0", "0", "t", "2", "-1", "0", "1", "0"}},
+        {{"number-pages", "a.pdf", "--prefix", "P ", "--position", "top-left", "--margins",
+          "10.5,20", "--size", "12", "--even-font", "Times-Roman", "--select", "odd"},
+         2068,
+         {pdf,      "1",           "0",  "-1", "1", "688128", "1310720",
+          "786432", "Helvetica",   "P ", "",   "1", "688128", "1310720",
+          "786432", "Times-Roman", "P ", "",   "0", "1"}},
+        {{"number-pages", "a.pdf", "--simple", "--pages", "2-4", "--offset", "1.5", "--start", "7"},
+         2057,
+         {pdf, "7", "2", "4", "1.5000", "10.0000", "10", ""}},
+        {{"header-footer", "a.pdf", "--footer-centre", "- %d -", "--format", "--offset", "0",
+          "--margins", "5,15", "--size", "9", "--pages", "2"},
+         2075,
+         {pdf,      "1", "1", "0",      "0",      "Helvetica", "589824", "", "327680",
+          "",       "0", "",  "327680", "983040", "Helvetica", "589824", "", "327680",
+          "- %d -", "0", "",  "327680", "983040", "119",       "0"}},
+        {{"remove-header-footer", "a.pdf", "--footer-centre", "--select", "odd"},
+         2076,
+         {pdf, "0", "0", "0", "0", "1", "0", "0", "-1", "2"}},
+        {{"remove-header-footer", "a.pdf", "--pages", "3-4"},
+         2076,
+         {pdf, "1", "1", "1", "1", "1", "1", "2", "3", "0"}},
+    };
+    for (const Case& c : cases) {
+        std::size_t before = plugin_.requests().size();
+        EXPECT_EQ(RunQbcall(c.args).exitCode, 0) << c.args[0];
+        std::vector<FakeRequest> requests = plugin_.requests();
+        ASSERT_EQ(requests.size(), before + 1) << c.args[0];
+        EXPECT_EQ(requests.back().command, c.command);
+        EXPECT_EQ(requests.back().args, c.sent) << c.args[0];
+    }
+    const std::size_t sent = plugin_.requests().size();
+    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+             {"stamp-text", "a.pdf"},
+             {"stamp-text", "a.pdf", "X", "--transparency", "150"},
+             {"stamp-text", "a.pdf", "X", "--pages", "0-2"},
+             {"stamp-text", "a.pdf", "X", "--pages", "3-2"},
+             {"stamp-text", "a.pdf", "X", "--render", "glow"},
+             {"stamp-text", "a.pdf", "X", "--fill", "red"},
+             {"stamp-text", "a.pdf", "X", "--tag", ""},
+             {"number-pages", "a.pdf", "--position", "middle"},
+             {"number-pages", "a.pdf", "--select", "some"},
+             {"number-pages", "a.pdf", "--margins", "10"},
+             {"number-pages", "a.pdf", "--simple", "--size", "0"},
+             {"header-footer", "a.pdf", "--size", "0"},
+             {"header-footer", "a.pdf", "--header-left"},
+             {"header-footer", "a.pdf", "--colour", "red"},
+             {"remove-header-footer", "a.pdf", "--footer"}}) {
+        EXPECT_EQ(RunQbcall(args).exitCode, 3) << args[0] << " " << args.back();
+    }
+    EXPECT_EQ(plugin_.requests().size(), sent);
 }
 
 } // namespace

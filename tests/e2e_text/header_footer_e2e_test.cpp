@@ -77,7 +77,7 @@ TEST_F(HeaderFooterE2E, FormattedTexts) {
         q.format = std::to_string(c.format);
         auto r = Call(q.Fields(pdf));
         ASSERT_EQ(r.status, 0) << c.text << r.out << r.err;
-        auto pages = Contents(pdf);
+        auto pages = qbkit::PageContents(pdf);
         EXPECT_TRUE(Has(pages[0], Hex(c.page1))) << c.text << pages[0];
         EXPECT_TRUE(Has(pages[9], Hex(c.page10))) << c.text << pages[9];
     }
@@ -87,7 +87,7 @@ TEST_F(HeaderFooterE2E, FormattedTexts) {
     q.texts[0] = "x";
     q.headerSize = std::to_string(10 * 65536 + 32768);
     ASSERT_EQ(Call(q.Fields(pdf)).status, 0);
-    EXPECT_TRUE(Has(Contents(pdf)[0], "10 0 0 10 ")) << Contents(pdf)[0];
+    EXPECT_TRUE(Has(qbkit::PageContents(pdf)[0], "10 0 0 10 ")) << qbkit::PageContents(pdf)[0];
 }
 
 TEST_F(HeaderFooterE2E, SelectionCodesOfStampingAndRemoval) {
@@ -114,7 +114,7 @@ TEST_F(HeaderFooterE2E, SelectionCodesOfStampingAndRemoval) {
         if (removal) {
             ASSERT_EQ(Call(Removal(pdf, "0", "-1", c.selection)).status, 0);
         }
-        auto pages = Contents(pdf);
+        auto pages = qbkit::PageContents(pdf);
         for (std::size_t i = 0; i < pages.size(); ++i) {
             EXPECT_EQ(Has(pages[i], "/Korv_Hd_Left BMC"), c.stamped[i])
                 << c.command << " selection " << c.selection << " index " << i;
@@ -130,7 +130,7 @@ TEST_F(HeaderFooterE2E, RangesFontsAndRepeats) {
     q.first = "1";
     q.last = "1000";
     ASSERT_EQ(Call(q.Fields(pdf)).status, 0); // lowered to the last page
-    auto pages = Contents(pdf);
+    auto pages = qbkit::PageContents(pdf);
     EXPECT_FALSE(Has(pages[0], "Korv_Ft_Center"));
     EXPECT_TRUE(Has(pages[4], "Korv_Ft_Center"));
 
@@ -150,16 +150,16 @@ TEST_F(HeaderFooterE2E, RangesFontsAndRepeats) {
     // A second run adds a second set.
     q.headerFont = "Helvetica";
     ASSERT_EQ(Call(q.Fields(pdf)).status, 0);
-    EXPECT_EQ(qbkit::Count(Contents(pdf)[4], "/Korv_Ft_Center BMC"), 2u);
+    EXPECT_EQ(qbkit::Count(qbkit::PageContents(pdf)[4], "/Korv_Ft_Center BMC"), 2u);
 
     // An inserted blank page keeps its emptiness unless asked.
     MakePages(pdf, {{0, "/Korv_BP_WHITEPAGE BMC EMC\n"}});
     q.first = "0";
     ASSERT_EQ(Call(q.Fields(pdf)).status, 0);
-    EXPECT_FALSE(Has(Contents(pdf)[0], "Korv_Ft_Center"));
+    EXPECT_FALSE(Has(qbkit::PageContents(pdf)[0], "Korv_Ft_Center"));
     q.blank = "1";
     ASSERT_EQ(Call(q.Fields(pdf)).status, 0);
-    EXPECT_TRUE(Has(Contents(pdf)[0], "Korv_Ft_Center"));
+    EXPECT_TRUE(Has(qbkit::PageContents(pdf)[0], "Korv_Ft_Center"));
 }
 
 TEST_F(HeaderFooterE2E, EveryTextSitsAtItsEdgeOnTurnedPages) {
@@ -197,8 +197,8 @@ TEST_F(HeaderFooterE2E, RemovalRestoresThePages) {
                    "--footer-right", "F", "--format"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(Call({"remove-header-footer", pdf, "--footer-centre"}).status, 0);
-    EXPECT_FALSE(Has(Contents(pdf)[0], "Korv_Ft_Center"));
-    EXPECT_TRUE(Has(Contents(pdf)[0], "Korv_Ft_Right"));
+    EXPECT_FALSE(Has(qbkit::PageContents(pdf)[0], "Korv_Ft_Center"));
+    EXPECT_TRUE(Has(qbkit::PageContents(pdf)[0], "Korv_Ft_Right"));
     ASSERT_EQ(Call({"remove-header-footer", pdf}).status, 0);
     for (int page = 1; page <= 4; ++page)
         EXPECT_EQ(Render(pdf, page).pixels, before[static_cast<std::size_t>(page) - 1]) << page;

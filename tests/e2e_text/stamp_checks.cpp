@@ -2,7 +2,6 @@
 
 #include "testkit/testkit.h"
 
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -33,19 +32,6 @@ void MakeTurnedPdf(const std::string& path, int count) {
     for (int i = 0; i < count; ++i)
         pages.push_back({(i % 4) * 90, "0.8 g 0 0 4 4 re f\n"});
     MakePages(path, pages);
-}
-
-std::vector<std::string> Contents(const std::string& path) {
-    QPDF pdf;
-    pdf.processFile(path.c_str());
-    std::vector<std::string> pages;
-    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        std::string bytes;
-        Pl_String sink("content", nullptr, bytes);
-        page.pipeContents(&sink);
-        pages.push_back(bytes);
-    }
-    return pages;
 }
 
 namespace {

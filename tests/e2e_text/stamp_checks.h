@@ -1,4 +1,4 @@
-// What the text stamp tests look at: small PDFs with turned pages, page contents read with
+// What the text stamp tests look at: small PDFs with turned pages, their resources read with
 // qpdf, pages rendered with mutool as grey pixels, the ink on them, and the extracted text.
 #pragma once
 
@@ -16,8 +16,6 @@ void MakePages(const std::string& path, const std::vector<PageSpec>& pages);
 // `count` A4 pages turned 0, 90, 180, 270, 0, ... with a little grey square in a corner.
 void MakeTurnedPdf(const std::string& path, int count);
 
-// Every page's content, decoded, one string per page.
-std::vector<std::string> Contents(const std::string& path);
 // The /ca values of the page's /ExtGState resources, in name order.
 std::vector<double> FillOpacities(const std::string& path, int pageIndex);
 // The /BaseFont names of the page's fonts.

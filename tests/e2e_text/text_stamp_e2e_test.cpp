@@ -96,7 +96,7 @@ TEST_F(TextStampE2E, FieldEdgeCases) {
         auto r =
             Call(StampText(pdf, "FFFF", 0, c.transparency, c.render, c.first, c.last, c.selection));
         ASSERT_EQ(r.status, 0) << c.name << r.out << r.err;
-        std::string content = Contents(pdf)[0];
+        std::string content = qbkit::PageContents(pdf)[0];
         if (*c.contentHas == '\0') {
             EXPECT_FALSE(Has(content, "tagT")) << c.name;
             continue;
@@ -122,11 +122,11 @@ TEST_F(TextStampE2E, SelectionThreeAndBlankPages) {
     EXPECT_EQ(qbkit::ReadFile(pdf), before);
 
     ASSERT_EQ(Call(StampText(pdf, "FFFF", 0, 0, 0, 0, -1, 0)).status, 0);
-    auto pages = Contents(pdf);
+    auto pages = qbkit::PageContents(pdf);
     EXPECT_FALSE(Has(pages[0], "tagT")) << pages[0];
     EXPECT_TRUE(Has(pages[1], "tagT"));
     ASSERT_EQ(Call(StampText(pdf, "FFFF", 0, 0, 0, 0, -1, 0, "1")).status, 0);
-    EXPECT_TRUE(Has(Contents(pdf)[0], "tagT"));
+    EXPECT_TRUE(Has(qbkit::PageContents(pdf)[0], "tagT"));
 }
 
 // Where a number in each place lands on the page as the reader sees it.
@@ -191,7 +191,7 @@ TEST_F(TextStampE2E, NumberingCountsSkippedPages) {
     args.insert(args.end(), {"0", "2"});
     auto r = Call(args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    auto pages = Contents(pdf);
+    auto pages = qbkit::PageContents(pdf);
     for (int i : {0, 1, 2, 4})
         EXPECT_FALSE(Has(pages[static_cast<std::size_t>(i)], "Korv_pagenum")) << i;
     EXPECT_TRUE(Has(PageText(pdf, 4), "N2"));
@@ -215,7 +215,8 @@ TEST_F(TextStampE2E, MissingFontsAndLongNamesAreNamed) {
     // A prefix past the number's 128 bytes is cut, never written past.
     r = Call({"number-pages", pdf, "--prefix", std::string(300, 'P')});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(Has(Contents(pdf)[0], Hex(std::string(127, 'P')))) << Contents(pdf)[0];
+    EXPECT_TRUE(Has(qbkit::PageContents(pdf)[0], Hex(std::string(127, 'P'))))
+        << qbkit::PageContents(pdf)[0];
 }
 
 TEST_F(TextStampE2E, RemovalRestoresThePages) {
@@ -229,7 +230,7 @@ TEST_F(TextStampE2E, RemovalRestoresThePages) {
     ASSERT_EQ(Call({"stamp-text", pdf, "KEEP", "--tag", "keep", "--behind"}).status, 0);
     EXPECT_EQ(Call({"remove-stamps", pdf}).status, 0); // 2069: both kinds of numbers
     EXPECT_EQ(Call({"remove-stamps", pdf, "keep"}).status, 0);
-    auto pages = Contents(pdf);
+    auto pages = qbkit::PageContents(pdf);
     for (const std::string& content : pages) {
         EXPECT_FALSE(Has(content, "Korv_pagenum"));
         EXPECT_FALSE(Has(content, "/keep"));

@@ -2,27 +2,12 @@
 #include "host_session.h"
 
 #include <gtest/gtest.h>
-#include <qpdf/Pl_String.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 namespace {
 
 using qbe2e::HostSession;
 
-// The content of every page, read with qpdf, one string per page.
-std::vector<std::string> Contents(const std::string& path) {
-    QPDF pdf;
-    pdf.processFile(path.c_str());
-    std::vector<std::string> pages;
-    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        std::string bytes;
-        Pl_String sink("content", nullptr, bytes);
-        page.pipeContents(&sink);
-        pages.push_back(bytes);
-    }
-    return pages;
-}
+using qbkit::PageContents;
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -37,7 +22,7 @@ TEST(E2eStampVerbs, MaskThenRemoveByTag) {
     qbkit::ProcessResult r =
         host.Call({"mask", pdf, "2", "-1", "5:100,200,300,150", "1:0,792,50,742"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    std::vector<std::string> pages = Contents(pdf);
+    std::vector<std::string> pages = PageContents(pdf);
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_FALSE(Has(pages[0], "korvqnmasktag1"));
     for (int i = 1; i < 3; ++i) {
@@ -49,14 +34,14 @@ TEST(E2eStampVerbs, MaskThenRemoveByTag) {
 
     r = host.Call({"remove-stamps", pdf, "korvqnmasktag1_cb"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    pages = Contents(pdf);
+    pages = PageContents(pdf);
     EXPECT_FALSE(Has(pages[1], "korvqnmasktag1_cb"));
     EXPECT_TRUE(Has(pages[1], "korvqnmasktag1_lt"));
 
     // Without a tag: the page numbers (there are none), the masks stay.
     r = host.Call({"remove-stamps", pdf});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(Contents(pdf)[2], "korvqnmasktag1_lt"));
+    EXPECT_TRUE(Has(PageContents(pdf)[2], "korvqnmasktag1_lt"));
 }
 
 TEST(E2eStampVerbs, RefusedMasksLeaveTheFileAlone) {

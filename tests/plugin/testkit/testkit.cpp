@@ -1,6 +1,8 @@
 #include "testkit.h"
 
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
@@ -44,6 +46,19 @@ void MakePdf(const std::string& path, int pages, const InfoEntries& info) {
 
 std::string Utf16BeText(const std::string& utf8) {
     return QUtil::utf8_to_utf16(utf8);
+}
+
+std::vector<std::string> PageContents(const std::string& path) {
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    std::vector<std::string> pages;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        std::string bytes;
+        Pl_String sink("content", nullptr, bytes);
+        page.pipeContents(&sink);
+        pages.push_back(bytes);
+    }
+    return pages;
 }
 
 std::size_t Count(const std::string& text, const std::string& needle) {

@@ -19,6 +19,8 @@ using InfoEntries = std::map<std::string, std::string>;
 
 // Writes a PDF of `pages` pages; without entries it has no /Info dictionary.
 void MakePdf(const std::string& path, int pages, const InfoEntries& info = {});
+// Every page's content stream, decoded, one string per page (read with qpdf).
+std::vector<std::string> PageContents(const std::string& path);
 // UTF-16BE with a byte-order mark, from UTF-8 text.
 std::string Utf16BeText(const std::string& utf8);
 // How many times `needle` stands in `text`, overlapping ones counted.
