@@ -22,7 +22,8 @@ bool plainConversion(std::string_view f) {
     if (f.size() < 2 || f.size() > 16 || f[0] != '%')
         return false;
     std::size_t at = 1;
-    while (at < f.size() && std::strchr("-+ #0", f[at]) != nullptr)
+    // Not strchr: it finds the NUL a text may hold too.
+    while (at < f.size() && std::string_view("-+ #0").find(f[at]) != std::string_view::npos)
         ++at;
     for (int part = 0; part < 2; ++part) {
         if (part == 1) {
@@ -36,7 +37,7 @@ bool plainConversion(std::string_view f) {
         if (digits > 3)
             return false;
     }
-    return at + 1 == f.size() && std::strchr("diuxXo", f[at]) != nullptr;
+    return at + 1 == f.size() && std::string_view("diuxXo").find(f[at]) != std::string_view::npos;
 }
 
 void check(bool ok) {

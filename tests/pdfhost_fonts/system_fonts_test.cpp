@@ -125,4 +125,18 @@ TEST(SystemFonts, MetricCompatibleAliasOnlyForNamesTheSystemMaps) {
     EXPECT_EQ(FontTable().sysFontFindAlias(nullptr), nullptr);
 }
 
+// The Japanese Windows faces, which fontconfig does not alias, stand for the installed Japanese
+// Gothic and Mincho fonts.
+TEST(SystemFonts, JapaneseWindowsFacesResolveToJapaneseFonts) {
+    if (SysFontByName("IPAGothic") == nullptr || SysFontByName("IPAMincho") == nullptr)
+        GTEST_SKIP() << "IPA fonts are not installed";
+    for (const char* family : {"MSGothic", "MS Gothic", "msgothic", "MSMincho", "MS PMincho"}) {
+        PDSysFont found = FontTable().sysFontFindAlias(family);
+        ASSERT_NE(found, nullptr) << family;
+        EXPECT_EQ(AtomText(AttrsOf(found).psName).rfind("IPA", 0), 0u) << family;
+        EXPECT_EQ(AtomText(AttrsOf(found).charSet), "Japanese") << family;
+    }
+    EXPECT_EQ(FontTable().sysFontFindAlias("MSGothicX"), nullptr);
+}
+
 } // namespace
