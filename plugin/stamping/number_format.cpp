@@ -36,19 +36,21 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Digits as a count, clamped to cap (a width of 2^40 still only fills the output). The cap
-// leaves room past the output's for the digits and sign a precision pads.
-std::size_t readCount(std::string_view s, std::size_t& at, std::size_t cap) {
+// Widths and precisions past this count as this: the output is far smaller anyway, and the
+// padding is counted, never built.
+constexpr std::size_t kCountCap = std::size_t{1} << 30;
+
+std::size_t readCount(std::string_view s, std::size_t& at) {
     std::size_t value = 0;
     while (at < s.size() && isDigit(s[at])) {
-        value = std::min(cap, value * 10 + static_cast<std::size_t>(s[at] - '0'));
+        value = std::min(kCountCap, value * 10 + static_cast<std::size_t>(s[at] - '0'));
         ++at;
     }
     return value;
 }
 
 // The integer conversion at s[0] == '%'; false when it is anything else.
-bool parseConversion(std::string_view s, std::size_t cap, Conversion& c) {
+bool parseConversion(std::string_view s, Conversion& c) {
     std::size_t at = 1;
     for (; at < s.size(); ++at) {
         char f = s[at];
@@ -65,12 +67,11 @@ bool parseConversion(std::string_view s, std::size_t cap, Conversion& c) {
         else
             break;
     }
-    const std::size_t countCap = cap + 16;
-    c.width = readCount(s, at, countCap);
+    c.width = readCount(s, at);
     if (at < s.size() && s[at] == '.') {
         ++at;
         c.hasPrecision = true;
-        c.precision = readCount(s, at, countCap);
+        c.precision = readCount(s, at);
     }
     if (at < s.size() && s[at] == 'h') {
         ++at;
@@ -115,10 +116,10 @@ void convert(const Conversion& c, int32_t n, Output& out) {
     std::string digits = digitsOf(magnitude, base, c.type == 'X');
     if (c.hasPrecision && c.precision == 0 && magnitude == 0)
         digits.clear();
-    if (c.hasPrecision && digits.size() < c.precision)
-        digits.insert(0, c.precision - digits.size(), '0');
-    if (c.alternate && c.type == 'o' && (digits.empty() || digits[0] != '0'))
-        digits.insert(digits.begin(), '0');
+    std::size_t zeros =
+        c.hasPrecision && c.precision > digits.size() ? c.precision - digits.size() : 0;
+    if (c.alternate && c.type == 'o' && zeros == 0 && (digits.empty() || digits[0] != '0'))
+        zeros = 1;
     std::string prefix;
     if (negative)
         prefix = "-";
@@ -128,28 +129,23 @@ void convert(const Conversion& c, int32_t n, Output& out) {
         prefix = " ";
     if (c.alternate && magnitude != 0 && base == 16)
         prefix += c.type == 'X' ? "0X" : "0x";
-    std::size_t used = prefix.size() + digits.size();
-    std::size_t pad = c.width > used ? c.width - used : 0;
-    if (c.left) {
-        out.put(prefix);
-        out.put(digits);
+    const std::size_t used = prefix.size() + zeros + digits.size();
+    const std::size_t pad = c.width > used ? c.width - used : 0;
+    if (!c.left && !(c.zero && !c.hasPrecision))
         out.put(' ', pad);
-    } else if (c.zero && !c.hasPrecision) {
-        out.put(prefix);
+    out.put(prefix);
+    if (!c.left && c.zero && !c.hasPrecision)
         out.put('0', pad);
-        out.put(digits);
-    } else {
+    out.put('0', zeros);
+    out.put(digits);
+    if (c.left)
         out.put(' ', pad);
-        out.put(prefix);
-        out.put(digits);
-    }
 }
 
 } // namespace
 
 std::string FormatPageNumber(std::string_view format, int32_t n, std::size_t limit) {
-    const std::size_t cap = limit + 1;
-    Output out(cap);
+    Output out(limit + 1);
     std::size_t at = 0;
     while (at < format.size() && !out.full()) {
         std::size_t percent = format.find('%', at);
@@ -161,7 +157,7 @@ std::string FormatPageNumber(std::string_view format, int32_t n, std::size_t lim
         if (rest.size() > 1 && rest[1] == '%') {
             out.put('%');
             at = percent + 2;
-        } else if (parseConversion(rest, cap, c)) {
+        } else if (parseConversion(rest, c)) {
             convert(c, n, out);
             at = percent + c.length;
         } else {

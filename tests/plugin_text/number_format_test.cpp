@@ -68,6 +68,9 @@ TEST(NumberFormat, OutputIsBounded) {
     EXPECT_EQ(FormatPageNumber("%2000000000d", 5, 1023), std::string(1024, ' '));
     EXPECT_EQ(FormatPageNumber("%99999999999999999999999d", 5, 10), std::string(11, ' '));
     EXPECT_EQ(FormatPageNumber("%.5000d", 5, 1023), std::string(1024, '0'));
+    // Width and precision keep their meaning however small the limit.
+    EXPECT_EQ(FormatPageNumber("%99.49d", 5, 9), std::string(10, ' '));
+    EXPECT_EQ(FormatPageNumber("%-99.49d", 5, 9), std::string(10, '0'));
     std::string many;
     for (int i = 0; i < 600; ++i)
         many += "%d";
