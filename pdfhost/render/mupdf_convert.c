@@ -1,27 +1,12 @@
 /* Conversion to PDF through MuPDF's document handlers and PDF writer. */
 #include "render/mupdf_convert.h"
 
+#include "render/mupdf_messages.h"
+
 #include <mupdf/fitz.h>
 
 #include <stdlib.h>
 #include <string.h>
-
-static void quiet(void* user, const char* message) {
-    (void)user;
-    (void)message;
-}
-
-static void copy_message(fz_context* ctx, char* message, size_t message_size) {
-    if (!message || message_size == 0)
-        return;
-    const char* text = fz_caught_message(ctx);
-    size_t n = text ? strlen(text) : 0;
-    if (n >= message_size)
-        n = message_size - 1;
-    if (n)
-        memcpy(message, text, n);
-    message[n] = 0;
-}
 
 static void write_pages(fz_context* ctx, fz_document* doc, fz_document_writer* writer, int count) {
     fz_page* page = NULL;
@@ -51,8 +36,7 @@ QbConvertStatus qb_mupdf_convert_to_pdf(const char* path, int max_pages, unsigne
     fz_context* ctx = fz_new_context(NULL, NULL, FZ_STORE_DEFAULT);
     if (!ctx)
         return QB_CONVERT_NO_MEMORY;
-    fz_set_warning_callback(ctx, quiet, NULL);
-    fz_set_error_callback(ctx, quiet, NULL);
+    qb_mupdf_quiet(ctx);
 
     fz_document* doc = NULL;
     fz_buffer* buffer = NULL;
@@ -90,7 +74,7 @@ QbConvertStatus qb_mupdf_convert_to_pdf(const char* path, int max_pages, unsigne
         fz_drop_document(ctx, doc);
     }
     fz_catch(ctx) {
-        copy_message(ctx, message, message_size);
+        qb_mupdf_copy_message(ctx, message, message_size);
         if (fz_caught(ctx) == FZ_ERROR_MEMORY)
             status = QB_CONVERT_NO_MEMORY;
     }

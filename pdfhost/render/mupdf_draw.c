@@ -1,6 +1,8 @@
 /* MuPDF calls for page drawing. Plain C on purpose: fz_try/fz_catch unwind with longjmp. */
 #include "render/mupdf_draw.h"
 
+#include "render/mupdf_messages.h"
+
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
@@ -11,12 +13,6 @@ struct QbMupdf {
     fz_context* ctx;
 };
 
-/* Damaged files make MuPDF chatty; the host reports failures through its own codes. */
-static void quiet(void* user, const char* message) {
-    (void)user;
-    (void)message;
-}
-
 QbMupdf* qb_mupdf_new(void) {
     QbMupdf* mupdf = (QbMupdf*)calloc(1, sizeof(QbMupdf));
     if (!mupdf)
@@ -26,8 +22,7 @@ QbMupdf* qb_mupdf_new(void) {
         free(mupdf);
         return NULL;
     }
-    fz_set_warning_callback(mupdf->ctx, quiet, NULL);
-    fz_set_error_callback(mupdf->ctx, quiet, NULL);
+    qb_mupdf_quiet(mupdf->ctx);
     return mupdf;
 }
 
@@ -36,18 +31,6 @@ void qb_mupdf_drop(QbMupdf* mupdf) {
         return;
     fz_drop_context(mupdf->ctx);
     free(mupdf);
-}
-
-static void copy_message(fz_context* ctx, char* message, size_t message_size) {
-    if (!message || message_size == 0)
-        return;
-    const char* text = fz_caught_message(ctx);
-    size_t n = text ? strlen(text) : 0;
-    if (n >= message_size)
-        n = message_size - 1;
-    if (n)
-        memcpy(message, text, n);
-    message[n] = 0;
 }
 
 /* Pixmap rows run top-down; the surface stores the bottom row first. */
@@ -129,7 +112,7 @@ QbDrawStatus qb_mupdf_draw_page(QbMupdf* mupdf, const QbPdfSource* source, int e
         pdf_drop_document(ctx, doc);
     }
     fz_catch(ctx) {
-        copy_message(ctx, message, message_size);
+        qb_mupdf_copy_message(ctx, message, message_size);
         if (fz_caught(ctx) == FZ_ERROR_MEMORY)
             return QB_DRAW_NO_MEMORY;
         return status == QB_DRAW_OK ? QB_DRAW_FAILED : status;

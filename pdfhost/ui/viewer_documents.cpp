@@ -84,10 +84,10 @@ AVDoc ViewerDocuments::open(const std::string& path, const char* tempTitle) {
 }
 
 bool ViewerDocuments::close(AVDoc doc) {
-    auto found = std::find_if(docs_.begin(), docs_.end(),
-                              [&](const std::unique_ptr<AVDocRec>& d) { return d.get() == doc; });
-    if (found == docs_.end())
+    std::ptrdiff_t at = indexOf(doc);
+    if (at < 0)
         return false;
+    auto found = docs_.begin() + at;
     std::unique_ptr<AVDocRec> closing = std::move(*found);
     docs_.erase(found);
     HostLog("viewer: closed document " + std::to_string(closing->number) + " (" + closing->path +
@@ -98,10 +98,10 @@ bool ViewerDocuments::close(AVDoc doc) {
 }
 
 bool ViewerDocuments::activate(AVDoc doc) {
-    auto found = std::find_if(docs_.begin(), docs_.end(),
-                              [&](const std::unique_ptr<AVDocRec>& d) { return d.get() == doc; });
-    if (found == docs_.end())
+    std::ptrdiff_t at = indexOf(doc);
+    if (at < 0)
         return false;
+    auto found = docs_.begin() + at;
     std::rotate(found, found + 1, docs_.end());
     Viewer().changed();
     return true;
@@ -126,9 +126,13 @@ AVDoc ViewerDocuments::byNumber(int number) const {
 }
 
 bool ViewerDocuments::isOpen(AVDoc doc) const {
-    return doc != nullptr &&
-           std::any_of(docs_.begin(), docs_.end(),
-                       [&](const std::unique_ptr<AVDocRec>& d) { return d.get() == doc; });
+    return doc != nullptr && indexOf(doc) >= 0;
+}
+
+std::ptrdiff_t ViewerDocuments::indexOf(AVDoc doc) const {
+    auto found = std::find_if(docs_.begin(), docs_.end(),
+                              [&](const std::unique_ptr<AVDocRec>& d) { return d.get() == doc; });
+    return found == docs_.end() ? -1 : found - docs_.begin();
 }
 
 void ViewerDocuments::recordPrint(AVDoc doc) {

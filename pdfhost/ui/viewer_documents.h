@@ -4,6 +4,7 @@
 
 #include "pdfhost/api/acro_view.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     std::string describe() const;
 
 private:
+    // Where doc stands in docs_; -1 when it is not ours.
+    std::ptrdiff_t indexOf(qbapi::AVDoc doc) const;
+
     std::vector<std::unique_ptr<qbapi::AVDocRec>> docs_; // the active one last
     std::vector<PrintRecord> prints_;
     int nextNumber_ = 1;

@@ -1,5 +1,7 @@
 #include "window/page_view.h"
 
+#include "render/mupdf_messages.h"
+
 #include <mupdf/fitz.h>
 
 #include <stdlib.h>
@@ -11,11 +13,6 @@ struct QbPageView {
     fz_buffer* bytes; /* kept while the document reads from them */
 };
 
-static void quiet(void* user, const char* message) {
-    (void)user;
-    (void)message;
-}
-
 QbPageView* qb_page_view_open(const char* path, const unsigned char* data, size_t size) {
     QbPageView* view = (QbPageView*)calloc(1, sizeof(QbPageView));
     if (!view)
@@ -25,8 +22,7 @@ QbPageView* qb_page_view_open(const char* path, const unsigned char* data, size_
         free(view);
         return NULL;
     }
-    fz_set_warning_callback(view->ctx, quiet, NULL);
-    fz_set_error_callback(view->ctx, quiet, NULL);
+    qb_mupdf_quiet(view->ctx);
     fz_context* ctx = view->ctx;
     fz_stream* stm = NULL;
     fz_var(stm);
