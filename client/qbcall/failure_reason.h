@@ -15,6 +15,9 @@ std::string NoHostText();
 // inputs look usable.
 std::string InputFileProblem(int command, const std::vector<std::string>& args);
 
+// The page count of `pdf` as the plug-in reads it; false when it cannot be asked or read.
+bool AskPageCount(const std::string& pdf, int64_t* pages);
+
 // "page N is out of range: FILE has M pages" when `page` (counted from 1) is past the end of
 // `pdf`, asking the plug-in for the page count; empty when it is in range or cannot be asked.
 std::string PageRangeProblem(const std::string& pdf, long page);

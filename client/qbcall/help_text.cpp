@@ -69,6 +69,31 @@ constexpr Help kHelp[] = {
      "       [--select odd|even|all]\n"
      "Takes the named header and footer texts off the pages (without a name: all six).\n"
      "example: qbcall remove-header-footer scan.pdf --footer-centre --pages 2-\n"},
+    {"insert",
+     "usage: qbcall insert DEST.pdf AFTER SOURCE.pdf [--from N] [--count N] [--bookmarks]\n"
+     "                     [--threads] [--all]\n"
+     "Inserts pages of SOURCE.pdf (from page N, the first is 1; all to its end without\n"
+     "--count) into DEST.pdf after its page AFTER (0: at the front, end: after the last).\n"
+     "--bookmarks and --threads bring the source's bookmarks and article threads along,\n"
+     "--all both. A missing DEST.pdf is created; SOURCE.pdf is never changed.\n"
+     "example: qbcall insert report.pdf 2 annex.pdf --from 3 --count 2 --bookmarks\n"},
+    {"merge",
+     "usage: qbcall merge DEST.pdf ITEM... [--bookmarks] [--threads] [--all]\n"
+     "Appends one page per ITEM to DEST.pdf (created when missing). An ITEM is\n"
+     "FILE.pdf:PAGE[:ROTATION] (PAGE from 1) or blank:WxH[:ROTATION], a blank page of W by H\n"
+     "points (H 0: the size of the page before it). ROTATION +90, +180, +270 turns the page,\n"
+     "0, 90, 180, 270 sets its rotation; rotations apply to the first pages of DEST.pdf.\n"
+     "example: qbcall merge out.pdf a.pdf:1 blank:595x842 b.pdf:3:+90\n"},
+    {"assemble",
+     "usage: qbcall assemble OUT.pdf --source FILE.pdf[:delete=A-B,C,...]... [--blank WxH]...\n"
+     "                       [--order P1,P2,...] [--rotate PAGE:ROTATION,...] [--bookmarks]\n"
+     "                       [--threads] [--all]\n"
+     "Writes OUT.pdf anew: the pages of each source in turn (without the pages deleted, from\n"
+     "1), then the blank pages of W by H points. --order gives the place (from 1) of each of\n"
+     "these pages in OUT.pdf; --rotate turns pages of OUT.pdf (ROTATION as for merge).\n"
+     "Sources are never changed.\n"
+     "example: qbcall assemble out.pdf --source a.pdf:delete=1-2 --source b.pdf --blank "
+     "595x842 --order 3,1,2,4 --rotate 1:+90\n"},
     {"fonts", "usage: qbcall fonts OUT.txt\n"
               "Writes the names of the fonts the stamps can use into OUT.txt, one a line.\n"
               "example: qbcall fonts fonts.txt\n"},
@@ -123,6 +148,9 @@ const char* UsageText() {
            "  open-for-user FILE [--wait]           a file opened in the viewer for the user\n"
            "  save-active OUTPUT.pdf                the viewer's active document saved, closed\n"
            "  close-document FILE                   the viewer's document of FILE closed\n"
+           "  insert DEST AFTER SOURCE [--from N] [--count N]   pages of one PDF into another\n"
+           "  merge DEST ITEM...                    single pages and blank pages appended\n"
+           "  assemble OUT --source FILE[:delete=A-B]... [--blank WxH]... [--order ...]\n"
            "  last-error | busy | main-window | refresh-toolbar\n"
            "Pages count from 1. `qbcall COMMAND --help` tells more about one.\n"
            "Options:\n"

@@ -1,4 +1,5 @@
 // qbcall: the application's side of the call channel as a command.
+#include "assembly_verbs.h"
 #include "fonts_verb.h"
 #include "help_text.h"
 #include "import_subcommand.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     if (int exitCode = 0; RunViewerVerb(options, &exitCode))
         return exitCode;
     if (int exitCode = 0; RunTextStampVerb(options, &exitCode))
+        return exitCode;
+    if (int exitCode = 0; RunAssemblyVerb(options, &exitCode))
         return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);

@@ -31,6 +31,35 @@ void insertAt(DocState& state, QPDFObjectHandle page, ASInt32 index) {
     }
 }
 
+// Copies of foreign pages inserted from index on, without their beads (/B): a bead leads
+// through its thread to other pages, which qpdf leaves out (null) of a page's copy. The beads
+// come along with the threads, once every page has its copy. The source keeps its own.
+std::vector<QPDFObjectHandle>
+insertForeign(DocState& state, const std::vector<QPDFObjectHandle>& pages, ASInt32 index) {
+    std::vector<QPDFObjectHandle> copies;
+    for (QPDFObjectHandle page : pages) {
+        QPDFObjectHandle beads = page.getKey("/B");
+        page.removeKey("/B");
+        insertAt(state, page, index);
+        if (!beads.isNull())
+            page.replaceKey("/B", beads);
+        copies.push_back(AllPages(state)[static_cast<std::size_t>(index++)]);
+    }
+    return copies;
+}
+
+// The page's beads, copied with the threads already, listed on its copy.
+void copyBeads(DocState& state, QPDFObjectHandle page, QPDFObjectHandle copy) {
+    QPDFObjectHandle beads = page.getKey("/B");
+    if (!beads.isArray())
+        return;
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle bead : beads.aitems())
+        if (bead.isIndirect())
+            list.appendItem(state.qpdf->copyForeignObject(bead));
+    copy.replaceKey("/B", list);
+}
+
 QPDFObjectHandle rectArray(const ASFixedRect& box) {
     return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
         FixedToFloat(std::min(box.left, box.right)), FixedToFloat(std::min(box.top, box.bottom)),
@@ -94,16 +123,18 @@ void InsertPages(PDDoc doc, ASInt32 afterPage, PDDoc source, ASInt32 firstPage, 
         QPDFPageDocumentHelper(*from.qpdf).pushInheritedAttributesToPage();
         std::vector<QPDFObjectHandle> pages(AllPages(from).begin() + firstPage,
                                             AllPages(from).begin() + firstPage + pageCount);
-        for (QPDFObjectHandle page : pages) {
-            if (&state == &from)
-                page = state.qpdf->makeIndirectObject(page.shallowCopy());
-            insertAt(state, page, index++);
-        }
-        if (&state != &from) {
+        if (&state == &from) {
+            for (QPDFObjectHandle page : pages)
+                insertAt(state, state.qpdf->makeIndirectObject(page.shallowCopy()), index++);
+        } else {
+            std::vector<QPDFObjectHandle> copies = insertForeign(state, pages, index);
             if (flags & kInsertBookmarks)
                 AppendOutlines(state, from);
-            if (flags & kInsertThreads)
+            if (flags & kInsertThreads) {
                 AppendThreads(state, from);
+                for (std::size_t i = 0; i < pages.size(); ++i)
+                    copyBeads(state, pages[i], copies[i]);
+            }
         }
         state.modified = true;
     });

@@ -2,6 +2,7 @@
 
 #include "channel/arguments.h"
 #include "channel/call_channel.h"
+#include "commands/assembly.h"
 #include "commands/document_info.h"
 #include "commands/font_list.h"
 #include "commands/headers_footers.h"
@@ -32,6 +33,7 @@ using qbprotocol::Command;
 constexpr uint32_t kFirst = 1u << 0;
 constexpr uint32_t kSecond = 1u << 1;
 constexpr uint32_t kFifth = 1u << 4;
+constexpr uint32_t kSeventh = 1u << 6;
 constexpr int32_t kNone = -1;
 
 // Each command joins this table when its handler is built; its file is commands/<family>.cpp.
@@ -69,6 +71,11 @@ constexpr CommandEntry kCommands[] = {
     QB_ROW(NumberPagesSimple, kFirst, kNone),    // page_numbers
     QB_ROW(AddHeadersFooters, kFirst, kNone),    // headers_footers
     QB_ROW(RemoveHeadersFooters, kFirst, kNone), // headers_footers
+
+    // assembly; 2062 and 2101 check the paths among their items and sources themselves
+    QB_ROW(InsertPages, kFirst | kSeventh, kNone),
+    QB_ROW(AppendPages, kFirst, kNone),
+    QB_ROW(AssembleDocument, kFirst, kNone),
 };
 
 #undef QB_ROW

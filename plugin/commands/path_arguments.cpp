@@ -13,19 +13,27 @@ bool SameExistingFile(const char* a, const char* b) {
            sa.st_ino == sb.st_ino;
 }
 
-const char* RefusePaths(const CommandEntry& entry, const ArgumentFields& fields) {
-    constexpr std::size_t kFieldBits = 32;
-    for (std::size_t i = 0; i < kFieldBits; ++i)
-        if ((entry.pathFields >> i & 1u) != 0 && fields.text(i)[0] != '/')
+const char* RefusePathFields(const ArgumentFields& fields, const std::vector<std::size_t>& paths,
+                             int32_t output) {
+    for (std::size_t i : paths)
+        if (fields.text(i)[0] != '/')
             return LoadResourceText(kStrRelativePath);
-    if (entry.outputField < 0)
+    if (output < 0)
         return nullptr;
-    const char* output = fields.text(static_cast<std::size_t>(entry.outputField));
-    for (std::size_t i = 0; i < kFieldBits; ++i)
-        if ((entry.pathFields >> i & 1u) != 0 && i != static_cast<std::size_t>(entry.outputField) &&
-            SameExistingFile(fields.text(i), output))
+    const char* written = fields.text(static_cast<std::size_t>(output));
+    for (std::size_t i : paths)
+        if (i != static_cast<std::size_t>(output) && SameExistingFile(fields.text(i), written))
             return LoadResourceText(kStrOutputIsInput);
     return nullptr;
+}
+
+const char* RefusePaths(const CommandEntry& entry, const ArgumentFields& fields) {
+    constexpr std::size_t kFieldBits = 32;
+    std::vector<std::size_t> paths;
+    for (std::size_t i = 0; i < kFieldBits; ++i)
+        if ((entry.pathFields >> i & 1u) != 0)
+            paths.push_back(i);
+    return RefusePathFields(fields, paths, entry.outputField);
 }
 
 } // namespace qbsupport

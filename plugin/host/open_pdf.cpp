@@ -4,14 +4,28 @@ namespace qbsupport {
 
 using namespace qbapi;
 
-OpenDocument OpenPdfDocument(const char* path, char* reply, std::size_t replySize) {
+namespace {
+
+OpenDocument Open(const char* path, char* reply, std::size_t replySize, bool createMissing) {
     OpenDocument doc;
     ErrorCode code = guarded([&] { doc = OpenInBackground(path); });
+    if (code == err::kFileNotFound && createMissing)
+        code = guarded([&] { doc = OpenDocument(Host().model->docCreate()); });
     if (code != kErrNone) {
         WriteHostErrorText(code, reply, replySize);
         return OpenDocument();
     }
     return doc;
+}
+
+} // namespace
+
+OpenDocument OpenPdfDocument(const char* path, char* reply, std::size_t replySize) {
+    return Open(path, reply, replySize, false);
+}
+
+OpenDocument OpenOrCreatePdfDocument(const char* path, char* reply, std::size_t replySize) {
+    return Open(path, reply, replySize, true);
 }
 
 } // namespace qbsupport

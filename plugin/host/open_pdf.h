@@ -12,4 +12,10 @@ namespace qbsupport {
 OpenDocument OpenPdfDocument(const char* path, char* reply,
                              std::size_t replySize = kHostErrorTextSize);
 
+// As OpenPdfDocument, but when no file exists at path, a new empty document instead (to be
+// saved there). A file that exists and does not open is never replaced: its error text goes
+// into reply and the owner is empty.
+OpenDocument OpenOrCreatePdfDocument(const char* path, char* reply,
+                                     std::size_t replySize = kHostErrorTextSize);
+
 } // namespace qbsupport

@@ -1,6 +1,7 @@
 #include "imaging/image_file_import.h"
 
 #include "call/call_progress.h"
+#include "host/creator_entries.h"
 #include "host/host_services.h"
 #include "imaging/image_library.h"
 #include "imaging/image_page.h"
@@ -17,33 +18,11 @@ using namespace qbapi;
 
 namespace {
 
-constexpr std::size_t kInfoBufferSize = 100;
-
-// Replaces each "%s" of format with the next of the two values, within kInfoBufferSize bytes.
-std::string formatVersionText(const std::string& format, const std::string& major,
-                              const std::string& minor) {
-    std::string out;
-    const std::string* values[] = {&major, &minor};
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < 2) {
-            out += *values[next++];
-            ++i;
-        } else {
-            out += format[i];
-        }
-    }
-    return out.substr(0, kInfoBufferSize - 1);
-}
-
 void setCreatorAndProducer(PDDoc doc) {
+    // Each text is copied out of the shared resource buffer before the next is read.
     std::string major = LoadResourceText(kStrMajorVersion);
     std::string minor = LoadResourceText(kStrMinorVersion);
-    std::string creator = formatVersionText(LoadResourceText(kStrCreator), major, minor);
-    std::string producer = formatVersionText("qbsupport.api - %s.%s", major, minor);
-    Host().model->docSetInfo(doc, "Creator", creator.c_str(), static_cast<ASInt32>(creator.size()));
-    Host().model->docSetInfo(doc, "Producer", producer.c_str(),
-                             static_cast<ASInt32>(producer.size()));
+    SetCreatorAndProducer(doc, LoadResourceText(kStrCreator), major, minor);
 }
 
 // A Group 4 page goes in with its coded data as stored; any other page, or one the library

@@ -30,6 +30,11 @@ const qb::StringTable& Table() {
              {kStrImagePageFailed,
               "Page %d of the image file cannot be read: the file is damaged or cut short."},
              {kStrFontNameTooLong, "A font name may have at most 99 characters."},
+             {kStrCountsDisagree, "The counts in the request do not match the fields it holds."},
+             {kStrBadPageScript, "A page script is not valid: each range needs a page count, "
+                                 "and the script needs its end field \"E\"."},
+             {kStrPagesDisagree,
+              "The source files give another number of pages than the request says."},
          }},
         {qb::kLangJapanese,
          {
@@ -56,6 +61,10 @@ const qb::StringTable& Table() {
               "画像ファイルの %d "
               "ページ目を読み込めません。ファイルが壊れているか途中で切れています。"},
              {kStrFontNameTooLong, "フォント名は 99 文字以内で指定してください。"},
+             {kStrCountsDisagree, "要求の件数が引数の数と一致しません。"},
+             {kStrBadPageScript, "ページスクリプトが正しくありません。範囲にはページ数が、"
+                                 "スクリプトには終了フィールド \"E\" が必要です。"},
+             {kStrPagesDisagree, "元のファイルのページ数が要求のページ数と一致しません。"},
          }},
     };
     return table;

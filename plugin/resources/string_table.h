@@ -25,6 +25,9 @@ enum StringId : uint32_t {
     kStrOutputIsInput = 16,
     kStrImagePageFailed = 17, // "%d": the page, counted from 1
     kStrFontNameTooLong = 18,
+    kStrCountsDisagree = 19,
+    kStrBadPageScript = 20,
+    kStrPagesDisagree = 21,
 };
 
 constexpr std::size_t kResourceTextSize = 512;

@@ -186,6 +186,52 @@ TEST_F(HostPages, InsertBringsBookmarksAlong) {
               result.getAllPages()[5].getObjGen());
 }
 
+// A thread whose beads sit on two pages, each page listing its bead in /B as files do: the
+// inserted copies carry their own beads, and each bead names its copied page.
+TEST_F(HostPages, InsertedBeadsStayOnTheirPages) {
+    QPDF src;
+    src.processFile(b.c_str());
+    QPDFObjectHandle thread =
+        src.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Thread >>"));
+    std::vector<QPDFObjectHandle> beads;
+    for (int i = 0; i < 2; ++i) {
+        beads.push_back(src.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Bead /R [ 0 0 100 100 ] >>")));
+        beads[i].replaceKey("/T", thread);
+        beads[i].replaceKey("/P", src.getAllPages()[i]);
+        QPDFObjectHandle list = QPDFObjectHandle::newArray();
+        list.appendItem(beads[i]);
+        QPDFObjectHandle(src.getAllPages()[static_cast<std::size_t>(i)]).replaceKey("/B", list);
+    }
+    for (int i = 0; i < 2; ++i) {
+        beads[i].replaceKey("/N", beads[1 - i]);
+        beads[i].replaceKey("/V", beads[1 - i]);
+    }
+    thread.replaceKey("/F", beads[0]);
+    QPDFObjectHandle threads = QPDFObjectHandle::newArray();
+    threads.appendItem(thread);
+    src.getRoot().replaceKey("/Threads", threads);
+    std::string threaded = dir.file("threaded.pdf");
+    QPDFWriter(src, threaded.c_str()).write();
+
+    PDDoc doc = Open(a);
+    PDDoc other = Open(threaded);
+    h.model.docInsertPages(doc, 0, other, 0, 2, kInsertThreads);
+    h.model.docClose(other);
+    Save(doc, kSaveFull, out.c_str());
+    h.model.docClose(doc);
+
+    QPDF result;
+    result.processFile(out.c_str());
+    for (int i = 1; i <= 2; ++i) {
+        QPDFObjectHandle page = result.getAllPages()[static_cast<std::size_t>(i)];
+        QPDFObjectHandle bead = page.getKey("/B").getArrayItem(0);
+        EXPECT_EQ(bead.getKey("/P").getObjGen(), page.getObjGen()) << "page " << i;
+    }
+    QPDFObjectHandle first = result.getRoot().getKey("/Threads").getArrayItem(0).getKey("/F");
+    EXPECT_EQ(first.getKey("/N").getKey("/P").getObjGen(), result.getAllPages()[2].getObjGen());
+}
+
 TEST_F(HostPages, PageReleasedAfterItsDocumentClosedIsHarmless) {
     PDDoc doc = Open(a);
     PDPage page = h.model.docAcquirePage(doc, 0);
