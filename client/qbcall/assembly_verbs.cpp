@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace qbcall {
 
@@ -205,6 +206,9 @@ bool rotations(const std::string& list, std::vector<int>* codes, std::string* pr
     return true;
 }
 
+// The page count of a source file; false when it cannot be read.
+using PageCounter = std::function<bool(const std::string& pdf, int64_t* pages)>;
+
 struct AssembleArgs {
     std::string out, order, rotate;
     std::vector<std::string> sources, blanks;
@@ -243,8 +247,6 @@ int run(const Options& options, int command, const std::vector<std::string>& fie
     call.args = fields;
     return RunNumberedCall(call, command);
 }
-
-} // namespace
 
 bool InsertFields(const std::vector<std::string>& args, std::vector<std::string>* fields,
                   std::string* problem) {
@@ -352,6 +354,8 @@ bool AssembleFields(const std::vector<std::string>& args, const PageCounter& pag
     fields->push_back(std::to_string(a.flags));
     return true;
 }
+
+} // namespace
 
 bool RunAssemblyVerb(const Options& options, int* exitCode) {
     std::vector<std::string> fields;
