@@ -109,9 +109,12 @@ TEST_F(AssemblyE2e, MergeTakesPagesBlankPagesAndRotations) {
         bool blank;
         std::string corner; // where the dark square shows, "" for a blank page
     } expected[] = {
-        {90, 200, 300, false, "TR"}, {0, 200, 300, true, ""}, // height 0 after a file item: the
-                                                              // size of the page before
-        {0, 200, 300, false, "TL"},  {180, 200, 300, true, ""}, {270, 200, 300, false, "BL"},
+        {90, 200, 300, false, "TR"},
+        // Height 0 after a file item: the size of the page before.
+        {0, 200, 300, true, ""},
+        {0, 200, 300, false, "TL"},
+        {180, 200, 300, true, ""},
+        {270, 200, 300, false, "BL"},
         {0, 100, 120, true, ""},
     };
     std::vector<qbassembly::PageFacts> pages = qbassembly::Pages(dest);

@@ -21,10 +21,10 @@ TEST(BlankPageSpec, NumbersStandAtCharacterTwoAndTwelve) {
         int32_t width, height;
     } cases[] = {
         {"* 595       842       1", 595, 842},
-        {"*  595      842", 595, 842},        // blanks before a number are skipped
-        {"* 612x      0", 612, 0},            // a number ends at the first non-digit
-        {"* 612", 612, 0},                    // too short for a height
-        {"*", 0, 0},                          // too short for either
+        {"*  595      842", 595, 842},            // blanks before a number are skipped
+        {"* 612x      0", 612, 0},                // a number ends at the first non-digit
+        {"* 612", 612, 0},                        // too short for a height
+        {"*", 0, 0},                              // too short for either
         {"* 99999999999999999999", 32767, 32767}, // kept within 16.16
         {"* -20       -5", -20, -5},
         {"*842        595", 42, 595}, // character 2 is where the width starts, whatever precedes
