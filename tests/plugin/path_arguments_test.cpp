@@ -57,8 +57,8 @@ TEST_F(PathArguments, EveryPathFieldOfEveryCommandRefusesARelativePath) {
     }
     // The commands that name files: each with its path fields.
     for (int32_t number :
-         {1001, 1002, 1003, 1004, 1051, 1052, 1053, 1054, 2051, 2055, 2056, 2057, 2063,
-          2064, 2065, 2066, 2067, 2068, 2069, 2070, 2072, 2075, 2076, 2080, 2102, 2201})
+         {1001, 1002, 1003, 1004, 1051, 1052, 1053, 1054, 2051, 2055, 2056, 2057, 2061, 2062, 2063,
+          2064, 2065, 2066, 2067, 2068, 2069, 2070, 2072, 2075, 2076, 2080, 2101, 2102, 2201})
         EXPECT_NE(qbsupport::FindCommand(number)->pathFields, 0u) << number;
     EXPECT_GE(checked, 28);
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path())->path().filename(), "victim.pdf");
