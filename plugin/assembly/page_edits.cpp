@@ -11,7 +11,7 @@ AcquiredPage AddBlankPage(PDDoc doc, ASInt32 after, const ASFixedRect& box) {
     AcquiredPage page(Host().model->docCreatePage(doc, after, box));
     {
         PageContent content(page.get());
-        AddMarkedStamp(content.get(), kTagBlankPage, {}, StampPosition::AfterLast);
+        AddMarkedStamp(content.get(), kTagBlankPage, {}, StampPlace::AfterLast);
         content.Commit();
     }
     Host().model->pageNotifyContentsDidChange(page.get());
