@@ -94,6 +94,19 @@ constexpr Help kHelp[] = {
      "Sources are never changed.\n"
      "example: qbcall assemble out.pdf --source a.pdf:delete=1-2 --source b.pdf --blank "
      "595x842 --order 3,1,2,4 --rotate 1:+90\n"},
+    {"stamp-image",
+     "usage: qbcall stamp-image PDF PICTURE.bmp --layout N [--key none|top-left|top-right|\n"
+     "         bottom-left|bottom-right|0xBBGGRR] [--opacity PERCENT] [--pages FIRST-LAST]\n"
+     "         [--select odd|even|all] [--behind] [--tag TAG] [--blank-pages]\n"
+     "Stamps the picture on every page (or --pages, the first is 1; FIRST- to the end), on\n"
+     "top, opaque, tagged Korv_Picture unless told otherwise. --key makes a colour\n"
+     "transparent: a corner pixel's or 0xBBGGRR. --blank-pages also stamps inserted blank\n"
+     "pages. Layouts, by number or name, as the reader sees the page:\n"
+     "   1 tile          2 stretch       3 centre\n"
+     "   4 top-left      5 top-right     6 bottom-left    7 bottom-right\n"
+     "   8 middle-left   9 middle-top   10 middle-right  11 middle-bottom\n"
+     "example: qbcall stamp-image scan.pdf logo.bmp --layout middle-top --opacity 50\n"
+     "         qbcall remove-stamps scan.pdf Korv_Picture   (takes it off again)\n"},
     {"fonts", "usage: qbcall fonts OUT.txt\n"
               "Writes the names of the fonts the stamps can use into OUT.txt, one a line.\n"
               "example: qbcall fonts fonts.txt\n"},
@@ -142,6 +155,7 @@ const char* UsageText() {
            "  number-pages PDF [--position PLACE ...] page numbers (--simple: centred)\n"
            "  header-footer PDF [--header-left T ...] headers and footers\n"
            "  remove-header-footer PDF [--footer-centre ...]\n"
+           "  stamp-image PDF PICTURE.bmp --layout N [OPTION...]   a picture on pages\n"
            "  fonts OUT.txt                         the usable font names\n"
            "  convert INPUT OUTPUT.pdf              a file converted through the viewer\n"
            "  viewer-operation FILE                 the viewer's print dialog on a file\n"

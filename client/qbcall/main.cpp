@@ -7,6 +7,7 @@
 #include "page_subcommands.h"
 #include "platform/runtime_dir.h"
 #include "run_call.h"
+#include "stamp_image_verb.h"
 #include "stamp_verbs.h"
 #include "text_stamp_verbs.h"
 #include "viewer_verbs.h"
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
     if (int exitCode = 0; RunTextStampVerb(options, &exitCode))
         return exitCode;
     if (int exitCode = 0; RunAssemblyVerb(options, &exitCode))
+        return exitCode;
+    if (int exitCode = 0; RunStampImageVerb(options, &exitCode))
         return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);

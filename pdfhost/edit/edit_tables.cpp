@@ -262,6 +262,7 @@ PDFEditWriteTable writeTable() {
     t.extGStateSetOpacityStroke = Guarded<extGStateSetOpacityStroke>::call;
     t.extGStateGetCosObj = Guarded<extGStateGetCosObj>::call;
     t.imageCreate = Cancellable<CreateImageElement>::call;
+    t.imageCreateFromCosObj = Guarded<CreateImageElementFromCos>::call;
     SetTextWriteEntries(t);
     return t;
 }

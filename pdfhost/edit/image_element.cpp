@@ -153,4 +153,18 @@ PDEImage CreateImageElement(CosDoc doc, const PDEImageAttrs* attrs, ASUns32 attr
     return GiveHandle(element);
 }
 
+PDEImage CreateImageElementFromCos(CosObj xobject, const ASFixedMatrix* matrix) {
+    if (xobject == nullptr || xobject->state == nullptr || matrix == nullptr)
+        Raise(err::kBadParameter);
+    if (xobject->state->closed)
+        Raise(err::kDocClosed);
+    QPDFObjectHandle stream = xobject->object;
+    if (!stream.isStream() || !stream.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+        Raise(err::kCosBadType);
+    auto element = std::make_shared<NewImage>();
+    element->matrix = *matrix;
+    element->xobject = stream;
+    return GiveHandle(element);
+}
+
 } // namespace qbhost::edit

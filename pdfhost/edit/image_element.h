@@ -24,4 +24,8 @@ qbapi::PDEImage CreateImageElement(qbapi::CosDoc doc, const qbapi::PDEImageAttrs
                                    const qbapi::PDEFilterArray* filters, qbapi::ASStm dataStm,
                                    const unsigned char* data, qbapi::ASInt32 encodedLength);
 
+// The body of the table entry imageCreateFromCosObj; raises HostError.
+qbapi::PDEImage CreateImageElementFromCos(qbapi::CosObj xobject,
+                                          const qbapi::ASFixedMatrix* matrix);
+
 } // namespace qbhost::edit

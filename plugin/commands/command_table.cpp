@@ -7,6 +7,7 @@
 #include "commands/font_list.h"
 #include "commands/headers_footers.h"
 #include "commands/image_import.h"
+#include "commands/image_stamp.h"
 #include "commands/masks.h"
 #include "commands/page_image_files.h"
 #include "commands/page_numbers.h"
@@ -33,6 +34,7 @@ using qbprotocol::Command;
 constexpr uint32_t kFirst = 1u << 0;
 constexpr uint32_t kSecond = 1u << 1;
 constexpr uint32_t kFifth = 1u << 4;
+constexpr uint32_t kSixth = 1u << 5;
 constexpr uint32_t kSeventh = 1u << 6;
 constexpr int32_t kNone = -1;
 
@@ -59,6 +61,7 @@ constexpr CommandEntry kCommands[] = {
     QB_ROW(RemovePageNumbers, kFirst, kNone),    // stamp_removal
     QB_ROW(RemoveTaggedContent, kFirst, kNone),  // stamp_removal
     QB_ROW(DrawMasks, kFirst, kNone),            // masks
+    QB_ROW(StampImage, kFirst | kSixth, kNone),  // image_stamp
 
     QB_ROW(ConvertViaViewer, kFirst | kSecond, 1), // viewer
     QB_ROW(ViewerOperation, kFirst, kNone),        // viewer

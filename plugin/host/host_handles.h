@@ -64,4 +64,19 @@ private:
     qbapi::PDPage page_ = nullptr;
 };
 
+// A read stream of the host, closed when the owner goes; errors while closing are dropped.
+class StreamHold {
+public:
+    explicit StreamHold(qbapi::ASStm stream) : stream_(stream) {}
+    ~StreamHold() {
+        (void)qbapi::guarded([&] { Host().support->streamClose(stream_); });
+    }
+    StreamHold(const StreamHold&) = delete;
+    StreamHold& operator=(const StreamHold&) = delete;
+    qbapi::ASStm get() const { return stream_; }
+
+private:
+    qbapi::ASStm stream_;
+};
+
 } // namespace qbsupport

@@ -29,21 +29,6 @@ std::optional<ASFixed> pointsOf(int32_t pixels, int32_t pelsPerMetre) {
     return static_cast<ASFixed>(fixed);
 }
 
-// A read stream the host hands out; closing never raises out of it.
-class StreamHold {
-public:
-    explicit StreamHold(ASStm stream) : stream_(stream) {}
-    ~StreamHold() {
-        (void)guarded([&] { Host().support->streamClose(stream_); });
-    }
-    StreamHold(const StreamHold&) = delete;
-    StreamHold& operator=(const StreamHold&) = delete;
-    ASStm get() const { return stream_; }
-
-private:
-    ASStm stream_;
-};
-
 ASAtom atom(const char* text) {
     return Host().core->atomFromString(text);
 }

@@ -28,6 +28,18 @@ enum StringId : uint32_t {
     kStrCountsDisagree = 19,
     kStrBadPageScript = 20,
     kStrPagesDisagree = 21,
+    // The picture stamp; "%s" is the picture's path, "%lld" a number the text names.
+    kStrPictureCannotOpen = 190,
+    kStrPictureDamaged = 191,
+    kStrPictureTooLarge = 192, // "%s", "%lld": the pixels
+    kStrPictureNotBmp = 193,
+    kStrPictureHeader = 194,      // "%s", "%lld": the header size
+    kStrPictureDepth = 195,       // "%s", "%lld": the bits per pixel
+    kStrPictureCompression = 196, // "%s", "%lld": the compression code
+    kStrPictureLayout = 197,      // "%d": the layout
+    kStrPictureCanvas = 198,      // "%s", two "%lld": width and height
+    kStrPictureMemory = 199,
+    kStrNothingStamped = 200,
 };
 
 constexpr std::size_t kResourceTextSize = 512;

@@ -169,6 +169,9 @@ struct PDFEditWriteTable {
 
     // An image element from samples, one filter and a matrix (pde_image.h).
     PDEImageCreateProc imageCreate;
+    // An image element drawing an image XObject the caller built in the document (a stream
+    // with /Subtype /Image); elements built from the same stream share it.
+    PDEImage (*imageCreateFromCosObj)(CosObj xobject, const ASFixedMatrix* matrix);
 
     // Text elements: runs of host text in a font (pde_text.h).
     PDETextCreateProc textCreate;

@@ -1,0 +1,113 @@
+// Command 2071: stamp a picture on pages first to last of a PDF file.
+#include "commands/image_stamp.h"
+
+#include "channel/arguments.h"
+#include "host/host_handles.h"
+#include "host/open_pdf.h"
+#include "resources/string_table.h"
+#include "stamping/image_stamp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace qbsupport {
+
+using namespace qbapi;
+
+namespace {
+
+void WriteError(ErrorCode code, ReplyBlock reply) {
+    WriteHostErrorText(code, reply.data, std::min(kHostErrorTextSize, reply.size));
+}
+
+// Selection 1 keeps pages with an odd number (counted from 1), 2 even ones, 3 none.
+bool Selected(int64_t selection, int64_t index) {
+    if (selection == 1)
+        return (index + 1) % 2 == 1;
+    if (selection == 2)
+        return (index + 1) % 2 == 0;
+    return selection != 3;
+}
+
+ImageStamp StampFrom(const ArgumentFields& fields) {
+    ImageStamp stamp{};
+    auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    stamp.placement.keyMode = clamp(fields.number(1));
+    stamp.placement.key = clamp(fields.number(2));
+    stamp.placement.layout = clamp(fields.number(3));
+    stamp.placement.opacity = std::strtod(fields.text(4), nullptr) * 0.01;
+    stamp.path = fields.text(5);
+    stamp.tag = fields.text(6);
+    stamp.stampBlankPages = std::strcmp(fields.text(10), "1") == 0;
+    stamp.behind = fields.number(11) != 0;
+    return stamp;
+}
+
+// Stamps the selected pages; false at the first failure (the reply says why).
+bool StampPages(PDDoc doc, int64_t first, int64_t last, int64_t selection, const ImageStamp& stamp,
+                ReplyBlock reply, bool* stamped) {
+    PictureRun run;
+    for (int64_t i = first; i <= last; ++i) {
+        if (selection == 3)
+            *stamped = true;
+        if (!Selected(selection, i))
+            continue;
+        bool ok = false;
+        ErrorCode code = guarded([&] {
+            AcquiredPage page(doc, static_cast<ASInt32>(std::clamp<int64_t>(i, -1, INT32_MAX)));
+            ok = StampImageOnPage(page.get(), stamp, reply, &run);
+            if (ok)
+                Host().model->pageNotifyContentsDidChange(page.get());
+        });
+        if (code != kErrNone) {
+            WriteError(code, reply);
+            return false;
+        }
+        if (!ok)
+            return false;
+        *stamped = true;
+    }
+    return true;
+}
+
+} // namespace
+
+// 2071: the picture stamp on pages first to last of the file.
+int32_t CmdStampImage(char* args, int32_t& argLength, ReplyBlock reply) {
+    ClearReply(reply);
+    ArgumentFields fields(args, argLength);
+    OpenDocument doc =
+        OpenPdfDocument(fields.text(0), reply.data, std::min(kHostErrorTextSize, reply.size));
+    if (!doc)
+        return 0;
+    int64_t first = fields.number(7), last = fields.number(8);
+    ErrorCode code = guarded([&] {
+        ASInt32 pages = Host().model->docGetNumPages(doc.get());
+        if (last < 0 || last >= pages)
+            last = pages - 1;
+    });
+    if (code != kErrNone) {
+        WriteError(code, reply);
+        return 0;
+    }
+    if (first > last)
+        return 1; // nothing to do; the file is not rewritten
+    bool stamped = false;
+    if (!StampPages(doc.get(), first, last, fields.number(9), StampFrom(fields), reply, &stamped))
+        return 0; // the document closes unsaved: the file is unchanged
+    if (!stamped) {
+        PutText(reply, LoadResourceText(kStrNothingStamped));
+        return 0;
+    }
+    code = guarded([&] { Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr); });
+    if (code != kErrNone) {
+        WriteError(code, reply);
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace qbsupport

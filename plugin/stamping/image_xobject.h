@@ -1,0 +1,41 @@
+// A 24-bit picture as a Flate-coded image XObject of the document and an element drawing it.
+#pragma once
+
+#include "host/host_handles.h"
+#include "imaging/raster_image.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qbsupport {
+
+// The image streams built in one run over one document: a picture whose pixels, size and key
+// colour equal one already stored is drawn from that stream instead of a copy.
+class ImageStreamCache {
+public:
+    qbapi::CosObj Find(const std::vector<uint8_t>& rgb, int32_t width, int32_t height,
+                       int32_t key) const;
+    void Add(std::vector<uint8_t> rgb, int32_t width, int32_t height, int32_t key,
+             qbapi::CosObj stream);
+
+private:
+    struct Entry {
+        std::vector<uint8_t> rgb;
+        int32_t width, height, key;
+        qbapi::CosObj stream;
+    };
+    std::vector<Entry> entries_;
+    std::size_t bytes_ = 0;
+};
+
+// The placement matrix [a 0 0 d x y]: the picture's size at its resolution, or at 72 dpi when
+// either resolution is 0.
+qbapi::ASFixedMatrix ImageMatrix(const RasterImage& image, qbapi::ASFixed x, qbapi::ASFixed y);
+
+// The element drawing `image` (24 bits per pixel) with its lower-left corner at (x, y); key is
+// the transparent colour 0x00BBGGRR or -1. An empty owner when the image is not 24-bit or
+// memory runs out. Raises the host's error.
+PdeRef BuildImageXObject(const RasterImage& image, qbapi::CosDoc doc, qbapi::ASFixed y,
+                         qbapi::ASFixed x, int32_t key, ImageStreamCache* cache = nullptr);
+
+} // namespace qbsupport
