@@ -127,8 +127,15 @@ template <class T> std::shared_ptr<T> optionalPtr(PDEObject obj) {
     return std::static_pointer_cast<T>(obj->shared_from_this());
 }
 
+// The graphics state a new path or image element carries.
+GState& gstateOf(PDEElement elem) {
+    if (auto* image = elem ? dynamic_cast<NewImage*>(elem) : nullptr)
+        return image->gstate.emplace();
+    return As<NewPath>(elem).gstate;
+}
+
 void elementSetGState(PDEElement elem, const PDEGraphicState* state) {
-    NewPath& target = As<NewPath>(elem);
+    GState& target = gstateOf(elem);
     if (state == nullptr || state->size < sizeof(PDEGraphicState) || state->dash.count < 0 ||
         state->dash.count > kPDEMaxDashes)
         Raise(err::kBadParameter);
@@ -137,7 +144,7 @@ void elementSetGState(PDEElement elem, const PDEGraphicState* state) {
     gstate.fillSpace = optionalPtr<ColorSpace>(state->fill.space);
     gstate.strokeSpace = optionalPtr<ColorSpace>(state->stroke.space);
     gstate.extGState = optionalPtr<ExtGState>(state->extGState);
-    target.gstate = std::move(gstate);
+    target = std::move(gstate);
 }
 
 PDEColorSpace colorSpaceCreateFromName(ASAtom name) {

@@ -2,6 +2,7 @@
 
 #include "core/atoms.h"
 #include "edit/content_write.h"
+#include "edit/gstate_write.h"
 #include "images/image_xobject.h"
 #include "model/document.h"
 #include "support/memory_stream.h"
@@ -113,6 +114,8 @@ std::shared_ptr<Buffer> readAll(ASStm stream, const unsigned char* data, std::ui
 
 void NewImage::write(std::string& out, ResourceNamer& names) const {
     out += "q\n";
+    if (gstate)
+        WriteGState(out, *gstate, names);
     for (ASFixed v : {matrix.a, matrix.b, matrix.c, matrix.d, matrix.h, matrix.v}) {
         AppendFixed(out, v);
         out += ' ';

@@ -5,6 +5,8 @@
 #include "pdfhost/api/pde_image.h"
 #include "pdfhost/api/pdf_edit.h"
 
+#include <optional>
+
 namespace qbhost::edit {
 
 class NewImage : public Element {
@@ -12,7 +14,9 @@ public:
     NewImage() : Element(qbapi::PDEType::Image) {}
     QPDFObjectHandle xobject;
     qbapi::ASFixedMatrix matrix{};
-    // q matrix cm /Name Do Q, with the XObject named in the page's resources.
+    // Written before the matrix when the caller gave one (opacity through /ExtGState, say).
+    std::optional<GState> gstate;
+    // q [state] matrix cm /Name Do Q, with the XObject named in the page's resources.
     void write(std::string& out, ResourceNamer& names) const override;
 };
 

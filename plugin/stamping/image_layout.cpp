@@ -184,6 +184,54 @@ int32_t UnrotatedLayout(int32_t layout, int32_t rotation) {
     return kTurnedLayouts[layout - 4][column];
 }
 
+namespace {
+
+// The stream and matrix of the picture on this box and rotation; failure set when none.
+PlacedImage Place(CosDoc doc, const ASFixedRect& box, int32_t rotation,
+                  const ImagePlacement& placement, PictureRun* run, PlacedStream* placed) {
+    PlacedImage result;
+    const RasterImage& loaded = run->picture;
+    int32_t key = KeyColour(loaded, placement);
+    bool turned = (rotation == 90 || rotation == 180 || rotation == 270) && placement.layout != 1;
+    int32_t layout = turned ? UnrotatedLayout(placement.layout, rotation) : placement.layout;
+    // Tiling only reads the picture; turning and stretching change a copy of it.
+    RasterImage copy;
+    if ((turned || layout == 2) && !copy.CopyFrom(loaded)) {
+        result.failure = LayoutFailure::Memory;
+        return result;
+    }
+    if (turned && !TurnForPage(copy, rotation)) {
+        result.failure = LayoutFailure::Memory;
+        return result;
+    }
+    const RasterImage& picture = turned || layout == 2 ? copy : loaded;
+    ASFixed pw = box.right - box.left, ph = box.top - box.bottom;
+    RasterImage canvas;
+    const RasterImage* drawn = &picture;
+    ASFixedPoint at{box.left, box.bottom};
+    if (layout == 1 || layout == 2) {
+        PlacedImage made =
+            layout == 1 ? Tiled(picture, rotation, pw, ph, &canvas) : Stretched(copy, pw, ph);
+        if (made.failure != LayoutFailure::None)
+            return made;
+        drawn = layout == 1 ? &canvas : &copy;
+    } else {
+        at = Corner(layout, box, FixedPoints(picture.WidthInPoints()),
+                    FixedPoints(picture.HeightInPoints()));
+    }
+    placed->stream = ImageStream(*drawn, doc, key, &run->streams);
+    placed->matrix = ImageMatrix(*drawn, at.h, at.v);
+    if (placed->stream == nullptr)
+        result.failure = LayoutFailure::Memory;
+    return result;
+}
+
+bool SameBox(const ASFixedRect& a, const ASFixedRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+} // namespace
+
 PlacedImage LayoutImage(CosDoc doc, const ASFixedRect& box, int32_t rotation, const char* path,
                         const ImagePlacement& placement, PictureRun* run) {
     PlacedImage result;
@@ -195,41 +243,20 @@ PlacedImage LayoutImage(CosDoc doc, const ASFixedRect& box, int32_t rotation, co
         result.failure = LayoutFailure::Picture;
         return result;
     }
-    RasterImage picture;
-    if (!picture.CopyFrom(run->picture)) {
-        result.failure = LayoutFailure::Memory;
-        return result;
-    }
-    int32_t key = KeyColour(picture, placement);
-    bool turned = rotation == 90 || rotation == 180 || rotation == 270;
-    int32_t layout = placement.layout;
-    if (turned && layout != 1) {
-        if (!TurnForPage(picture, rotation)) {
-            result.failure = LayoutFailure::Memory;
-            return result;
-        }
-        layout = UnrotatedLayout(layout, rotation);
-    }
-    double opacity = placement.opacity < 0 ? 1.0 : placement.opacity;
-    ASFixed pw = box.right - box.left, ph = box.top - box.bottom;
-    RasterImage canvas;
-    const RasterImage* drawn = &picture;
-    ASFixedPoint at{box.left, box.bottom};
-    if (layout == 1 || layout == 2) {
-        PlacedImage made =
-            layout == 1 ? Tiled(picture, rotation, pw, ph, &canvas) : Stretched(picture, pw, ph);
-        if (made.failure != LayoutFailure::None)
-            return made;
-        drawn = layout == 1 ? &canvas : &picture;
+    auto same = std::find_if(run->placed.begin(), run->placed.end(), [&](const PlacedStream& p) {
+        return p.rotation == rotation && SameBox(p.box, box);
+    });
+    PlacedStream placed{box, rotation, nullptr, {}};
+    if (same != run->placed.end()) {
+        placed = *same;
     } else {
-        at = Corner(layout, box, FixedPoints(picture.WidthInPoints()),
-                    FixedPoints(picture.HeightInPoints()));
+        result = Place(doc, box, rotation, placement, run, &placed);
+        if (result.failure != LayoutFailure::None)
+            return result;
+        run->placed.push_back(placed);
     }
-    result.element = BuildImageXObject(*drawn, doc, at.v, at.h, key, &run->streams);
-    if (!result.element.get()) {
-        result.failure = LayoutFailure::Memory;
-        return result;
-    }
+    result.element = PdeRef(Host().editWrite->imageCreateFromCosObj(placed.stream, &placed.matrix));
+    double opacity = placement.opacity < 0 ? 1.0 : placement.opacity;
     if (opacity < 1.0)
         ApplyOpacity(doc, result.element.get(), opacity);
     return result;

@@ -12,14 +12,24 @@
 
 namespace qbsupport {
 
-// What a run of the picture stamp shares between its pages: the picture as loaded (read once)
-// and the image streams already stored.
+// A picture already placed in this run: pages with the same box and rotation draw the same
+// stream with the same matrix.
+struct PlacedStream {
+    qbapi::ASFixedRect box;
+    int32_t rotation;
+    qbapi::CosObj stream;
+    qbapi::ASFixedMatrix matrix;
+};
+
+// What a run of the picture stamp shares between its pages (one picture and one placement):
+// the picture as loaded (read once), the image streams already stored and where they went.
 struct PictureRun {
     std::string path;
     bool loaded = false;
     BmpLoad load;
     RasterImage picture; // 24-bit, resolution set
     ImageStreamCache streams;
+    std::vector<PlacedStream> placed;
 };
 
 enum class LayoutFailure {

@@ -141,26 +141,33 @@ ASFixedMatrix ImageMatrix(const RasterImage& image, ASFixed x, ASFixed y) {
     return ASFixedMatrix{FixedFromMm(widthMm), 0, 0, FixedFromMm(heightMm), x, y};
 }
 
-PdeRef BuildImageXObject(const RasterImage& image, CosDoc doc, ASFixed y, ASFixed x, int32_t key,
-                         ImageStreamCache* cache) {
+CosObj ImageStream(const RasterImage& image, CosDoc doc, int32_t key, ImageStreamCache* cache) {
     if (image.bitCount() != 24)
-        return PdeRef();
+        return nullptr;
     std::vector<uint8_t> rgb = RgbRows(image);
     if (rgb.empty())
+        return nullptr;
+    CosObj stream = cache ? cache->Find(rgb, image.width(), image.height(), key) : nullptr;
+    if (stream != nullptr)
+        return stream;
+    std::vector<uint8_t> coded = Deflate(rgb);
+    if (coded.empty())
+        return nullptr;
+    StreamHold source(Host().support->memoryReadStreamOpen(
+        reinterpret_cast<const char*>(coded.data()), static_cast<ASInt32>(coded.size())));
+    stream = Host().cos->newStream(doc, source.get(), static_cast<ASInt32>(coded.size()),
+                                   ImageDictionary(doc, image.width(), image.height(), key));
+    if (cache)
+        cache->Add(std::move(rgb), image.width(), image.height(), key, stream);
+    return stream;
+}
+
+PdeRef BuildImageXObject(const RasterImage& image, CosDoc doc, ASFixed y, ASFixed x, int32_t key,
+                         ImageStreamCache* cache) {
+    CosObj stream = ImageStream(image, doc, key, cache);
+    if (stream == nullptr)
         return PdeRef();
     ASFixedMatrix matrix = ImageMatrix(image, x, y);
-    CosObj stream = cache ? cache->Find(rgb, image.width(), image.height(), key) : nullptr;
-    if (stream == nullptr) {
-        std::vector<uint8_t> coded = Deflate(rgb);
-        if (coded.empty())
-            return PdeRef();
-        StreamHold source(Host().support->memoryReadStreamOpen(
-            reinterpret_cast<const char*>(coded.data()), static_cast<ASInt32>(coded.size())));
-        stream = Host().cos->newStream(doc, source.get(), static_cast<ASInt32>(coded.size()),
-                                       ImageDictionary(doc, image.width(), image.height(), key));
-        if (cache)
-            cache->Add(std::move(rgb), image.width(), image.height(), key, stream);
-    }
     return PdeRef(Host().editWrite->imageCreateFromCosObj(stream, &matrix));
 }
 

@@ -32,6 +32,12 @@ private:
 // either resolution is 0.
 qbapi::ASFixedMatrix ImageMatrix(const RasterImage& image, qbapi::ASFixed x, qbapi::ASFixed y);
 
+// The stored image stream of `image` (24 bits per pixel) with key colour `key` (-1: none),
+// taken from the cache when an equal one is there; nullptr when the image is not 24-bit or
+// memory runs out. Raises the host's error.
+qbapi::CosObj ImageStream(const RasterImage& image, qbapi::CosDoc doc, int32_t key,
+                          ImageStreamCache* cache);
+
 // The element drawing `image` (24 bits per pixel) with its lower-left corner at (x, y); key is
 // the transparent colour 0x00BBGGRR or -1. An empty owner when the image is not 24-bit or
 // memory runs out. Raises the host's error.

@@ -59,9 +59,9 @@ struct Raster {
 // Page `page` (from 1) as the reader sees it, at 72 dpi, drawn by mutool.
 Raster Render(const HostSession& host, const std::string& pdf, int page) {
     std::string out = host.file("page.ppm");
-    qbkit::ProcessResult r = qbkit::RunProcess(
-        {"mutool", "draw", "-q", "-r", "72", "-F", "pnm", "-o", out, pdf, std::to_string(page)}, {},
-        60);
+    qbkit::ProcessResult r = qbkit::RunProcess({"mutool", "draw", "-q", "-r", "72", "-c", "rgb",
+                                                "-F", "pnm", "-o", out, pdf, std::to_string(page)},
+                                               {}, 60);
     Raster raster;
     if (r.status != 0)
         return raster;

@@ -138,7 +138,8 @@ TEST_F(StampImageCommand, OpacityBelowOneHundredUsesAnExtendedGraphicsState) {
         std::string pdf = Pdf({"0 0 m 5 5 l S"});
         Stamp stamp;
         stamp.opacity = opacity;
-        ASSERT_EQ(Run(pdf, bmp, stamp).result, 1);
+        auto reply = Run(pdf, bmp, stamp);
+        ASSERT_EQ(reply.result, 1) << reply.text();
         std::string resources = qbtest::PageResourcesOf(pdf, 0);
         bool half = std::string(opacity) == "50";
         EXPECT_EQ(resources.find("/ExtGState") != std::string::npos, half) << opacity << resources;
