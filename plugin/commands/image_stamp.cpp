@@ -102,12 +102,7 @@ int32_t CmdStampImage(char* args, int32_t& argLength, ReplyBlock reply) {
         PutText(reply, LoadResourceText(kStrNothingStamped));
         return 0;
     }
-    code = guarded([&] { Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr); });
-    if (code != kErrNone) {
-        WriteError(code, reply);
-        return 0;
-    }
-    return 1;
+    return SavePdfDocument(doc.get(), reply.data, std::min(kHostErrorTextSize, reply.size)) ? 1 : 0;
 }
 
 } // namespace qbsupport

@@ -92,12 +92,7 @@ int32_t CmdDrawMasks(char* args, int32_t& argLength, ReplyBlock reply) {
     }
     if (failed || masked == 0)
         return 0; // the document closes unsaved: the file is unchanged
-    code = guarded([&] { Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr); });
-    if (code != kErrNone) {
-        WriteError(code, reply);
-        return 0;
-    }
-    return 1;
+    return SavePdfDocument(doc.get(), reply.data, std::min(kErrorTextSize, reply.size)) ? 1 : 0;
 }
 
 } // namespace qbsupport

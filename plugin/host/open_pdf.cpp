@@ -28,4 +28,13 @@ OpenDocument OpenOrCreatePdfDocument(const char* path, char* reply, std::size_t 
     return Open(path, reply, replySize, true);
 }
 
+bool SavePdfDocument(PDDoc doc, char* reply, std::size_t replySize) {
+    ErrorCode code = guarded([&] { Host().model->docSave(doc, kSaveFull, nullptr, nullptr); });
+    if (code != kErrNone) {
+        WriteHostErrorText(code, reply, replySize);
+        return false;
+    }
+    return true;
+}
+
 } // namespace qbsupport

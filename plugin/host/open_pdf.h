@@ -18,4 +18,8 @@ OpenDocument OpenPdfDocument(const char* path, char* reply,
 OpenDocument OpenOrCreatePdfDocument(const char* path, char* reply,
                                      std::size_t replySize = kHostErrorTextSize);
 
+// Saves the document in full to its own path. On a host error writes the host's message text
+// into reply (at most replySize bytes) and returns false.
+bool SavePdfDocument(qbapi::PDDoc doc, char* reply, std::size_t replySize = kHostErrorTextSize);
+
 } // namespace qbsupport
