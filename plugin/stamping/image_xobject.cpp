@@ -162,13 +162,4 @@ CosObj ImageStream(const RasterImage& image, CosDoc doc, int32_t key, ImageStrea
     return stream;
 }
 
-PdeRef BuildImageXObject(const RasterImage& image, CosDoc doc, ASFixed y, ASFixed x, int32_t key,
-                         ImageStreamCache* cache) {
-    CosObj stream = ImageStream(image, doc, key, cache);
-    if (stream == nullptr)
-        return PdeRef();
-    ASFixedMatrix matrix = ImageMatrix(image, x, y);
-    return PdeRef(Host().editWrite->imageCreateFromCosObj(stream, &matrix));
-}
-
 } // namespace qbsupport

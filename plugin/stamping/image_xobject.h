@@ -1,4 +1,5 @@
-// A 24-bit picture as a Flate-coded image XObject of the document and an element drawing it.
+// A 24-bit picture as a Flate-coded image XObject of the document, and the matrix that places
+// it; the host's imageCreateFromCosObj makes the element that draws it.
 #pragma once
 
 #include "host/host_handles.h"
@@ -37,11 +38,5 @@ qbapi::ASFixedMatrix ImageMatrix(const RasterImage& image, qbapi::ASFixed x, qba
 // memory runs out. Raises the host's error.
 qbapi::CosObj ImageStream(const RasterImage& image, qbapi::CosDoc doc, int32_t key,
                           ImageStreamCache* cache);
-
-// The element drawing `image` (24 bits per pixel) with its lower-left corner at (x, y); key is
-// the transparent colour 0x00BBGGRR or -1. An empty owner when the image is not 24-bit or
-// memory runs out. Raises the host's error.
-PdeRef BuildImageXObject(const RasterImage& image, qbapi::CosDoc doc, qbapi::ASFixed y,
-                         qbapi::ASFixed x, int32_t key, ImageStreamCache* cache = nullptr);
 
 } // namespace qbsupport
