@@ -75,7 +75,7 @@ bool StampImageOnPage(PDPage page, const ImageStamp& stamp, ReplyBlock reply, Pi
             return;
         PdeRef container =
             AddMarkedStamp(content.get(), stamp.tag, {image.element.get()},
-                           stamp.behind ? StampPosition::BeforeFirst : StampPosition::AfterLast);
+                           stamp.behind ? StampPlace::BeforeFirst : StampPlace::AfterLast);
         content.Commit();
         placed = true;
     });
