@@ -8,7 +8,7 @@
 //     };
 //
 // No edit here is needed: the file joins the build by its name, and the verb table is the
-// union of all registrations (see verbs.h). Exit codes: 0 success, 1 failure result, 2 usage.
+// union of all registrations (see verbs.h). Exit codes as in usageText().
 #include "verbs.h"
 
 #include <cstdio>
@@ -19,11 +19,26 @@ using namespace plexi_cli;
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: plexi [--progress] VERB ARGS...\n");
+void printUsage(FILE* to) {
+    std::fprintf(to, "usage: plexi [--progress] VERB ARGS...\n");
     for (const Verb& verb : AllVerbs())
-        std::fprintf(stderr, "  plexi %s %s\n", verb.name, verb.arguments);
+        std::fprintf(to, "  plexi %s %s\n", verb.name, verb.arguments);
+    std::fprintf(to, "PAGE counts from 0. --progress prints every progress value on stderr.\n"
+                     "Exit: 0 success, 1 the operation failed (the message names the file),\n"
+                     "3 usage.\n"
+                     "examples: plexi count scan.tif\n"
+                     "          plexi dib scan.tif 0 page0.bmp\n"
+                     "          plexi combine out.tif a.tif b.jpg\n");
+}
+
+int usage() {
+    printUsage(stderr);
     return kUsage;
+}
+
+int help() {
+    printUsage(stdout);
+    return kSuccess;
 }
 
 } // namespace
@@ -35,7 +50,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--progress") == 0)
             options.progress = true;
         else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return usage();
+            return help();
         else
             words.emplace_back(argv[i]);
     }

@@ -10,7 +10,8 @@
 
 namespace plexi_cli {
 
-enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 2 };
+// The same codes as qbcall's and qbhost's (2, refused, has no use here).
+enum ExitCode { kSuccess = 0, kFailure = 1, kUsage = 3 };
 
 struct Options {
     bool progress = false; // --progress: every callback value as "progress N" on stderr

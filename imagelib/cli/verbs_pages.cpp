@@ -12,15 +12,29 @@
 namespace plexi_cli {
 namespace {
 
+// The library's own message (on stderr) says what it met; this names the file and the outcome.
+int notReadable(const std::string& path) {
+    std::fprintf(stderr, "plexi: %s is not a TIFF file that can be read\n", path.c_str());
+    return kFailure;
+}
+
 int runCount(const std::vector<std::string>& args, const Options&) {
     int32_t pages = Plexi_PageCount(args[0].c_str());
     std::printf("%d\n", pages);
-    return pages > 0 ? kSuccess : kFailure;
+    return pages > 0 ? kSuccess : notReadable(args[0]);
 }
 
+// The export answers 0 for "not LZW" and for "not a TIFF" alike; only the first is a result.
 int runLzw(const std::vector<std::string>& args, const Options&) {
+    if (Plexi_PageCount(args[0].c_str()) <= 0)
+        return notReadable(args[0]);
     std::printf("%d\n", Plexi_IsLZW(args[0].c_str()));
     return kSuccess;
+}
+
+int pageFailure(const std::vector<std::string>& args) {
+    std::fprintf(stderr, "plexi: page %s of %s cannot be read\n", args[1].c_str(), args[0].c_str());
+    return kFailure;
 }
 
 int runCs(const std::vector<std::string>& args, const Options&) {
@@ -29,7 +43,7 @@ int runCs(const std::vector<std::string>& args, const Options&) {
         return kUsage;
     int32_t code = Plexi_GetCSInfo(args[0].c_str(), page);
     std::printf("%d\n", code);
-    return code != 0 ? kSuccess : kFailure;
+    return code != 0 ? kSuccess : pageFailure(args);
 }
 
 int runBps(const std::vector<std::string>& args, const Options&) {
@@ -38,7 +52,7 @@ int runBps(const std::vector<std::string>& args, const Options&) {
         return kUsage;
     int32_t bits = Plexi_GetBPS(args[0].c_str(), page);
     std::printf("%d\n", bits);
-    return bits >= 0 ? kSuccess : kFailure;
+    return bits >= 0 ? kSuccess : pageFailure(args);
 }
 
 bool isJpeg(const std::string& path) {

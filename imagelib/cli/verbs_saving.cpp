@@ -48,6 +48,9 @@ int runCombine(const std::vector<std::string>& args, const Options& options) {
 int runEpsonCount(const std::vector<std::string>& args, const Options&) {
     int32_t pages = EPSONScan_PageCount(args[0].c_str());
     std::printf("%d\n", pages);
+    if (pages <= 0)
+        std::fprintf(stderr, "plexi: %s is not an EPSON Scan file that can be read\n",
+                     args[0].c_str());
     return result(pages > 0);
 }
 
@@ -58,7 +61,8 @@ int runEpsonLoad(const std::vector<std::string>& args, const Options& options) {
     PlexiProgress storage{};
     PlexiProgress* progress = ProgressRecord(options, &storage);
     qb::GlobalHandle dib(EPSONScan_LoadDIB(args[0].c_str(), page, progress));
-    return result(dib && plexi::WriteBmpFile(dib.get(), args[2].c_str()) == 1);
+    return written(dib && plexi::WriteBmpFile(dib.get(), args[2].c_str()) == 1,
+                   "page " + args[1] + " of " + args[0], args[2]);
 }
 
 int runEpsonConvert(const std::vector<std::string>& args, const Options& options) {

@@ -27,6 +27,28 @@ constexpr const char* kControlSubdir = "qbhost-ctl";
 // on the UI thread, send the request to the main window.
 constexpr long kAskMainWindow = 2;
 
+// Exit codes, the same as qbcall's and plexi's.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;  // the operation failed (a verb the host could not carry out)
+constexpr int kExitRefused = 2; // no host answered, or the runtime dir cannot be used
+constexpr int kExitUsage = 3;
+
+constexpr const char* kHostUsage =
+    "usage: qbhost [--plugins DIR] [--runtime-dir D] [--window | --headless]\n"
+    "       qbhost ctl [--runtime-dir D] VERB [ARGS]\n"
+    "Runs the PDF host with the plug-ins of DIR (default: ../plugins beside the program) until\n"
+    "`qbhost ctl quit`, SIGTERM or SIGINT; a window when asked (--window) or when there is a\n"
+    "display, none with --headless. The runtime dir defaults to $QB_RUNTIME_DIR, then\n"
+    "$XDG_RUNTIME_DIR/quillboard, then /tmp/quillboard-<uid>.\n"
+    "ctl verbs: ping, plugins, menus, menu NAME, alerts, modal on|off,\n"
+    "           window show|hide|state, open PATH, docs, activate N, close N,\n"
+    "           prints, quit\n"
+    "Exit: 0 success, 1 the operation failed, 2 the request was refused or nothing answered\n"
+    "(no host running), 3 usage.\n"
+    "examples: qbhost --plugins build/plugins &\n"
+    "          qbhost ctl plugins\n"
+    "          qbhost ctl quit\n";
+
 struct ControlReply {
     bool ok = true;
     std::string text;

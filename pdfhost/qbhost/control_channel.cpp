@@ -97,15 +97,14 @@ int RunControlClient(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--runtime-dir" && i + 1 < args.size())
             qb::SetRuntimeDir(args[++i]);
+        else if (args[i] == "--help" || args[i] == "-h")
+            return (std::cout << kHostUsage, kExitOk);
         else
             verb.push_back(args[i]);
     }
     if (verb.empty()) {
-        std::cerr << "usage: qbhost ctl [--runtime-dir D] VERB [ARGS]\n"
-                     "verbs: ping, plugins, menus, menu NAME, alerts, modal on|off,\n"
-                     "       window show|hide|state, open PATH, docs, activate N, close N,\n"
-                     "       prints, quit\n";
-        return 2;
+        std::cerr << kHostUsage;
+        return kExitUsage;
     }
     // The host has its own working directory: a file is named to it by its full path.
     if (verb.size() == 2 && verb[0] == "open")
@@ -113,13 +112,14 @@ int RunControlClient(const std::vector<std::string>& args) {
     qb::RuntimeDirResult dir = qb::EnsureRuntimeSubdir(kControlSubdir);
     if (!dir.ok()) {
         std::cerr << "qbhost ctl: " << dir.error << "\n";
-        return 2;
+        return kExitRefused;
     }
     HWND host = qb::FindWindow(kHostWindowClass, nullptr);
     HWND control = qb::FindWindow(kControlWindowClass, nullptr);
     if (host == nullptr) {
-        std::cerr << "qbhost ctl: no host is running\n";
-        return 2;
+        std::cerr << "qbhost ctl: no host is running in " << dir.path.substr(0, dir.path.rfind('/'))
+                  << "\n";
+        return kExitRefused;
     }
     auto pid = static_cast<unsigned long>(::getpid());
     std::string request;
@@ -129,8 +129,8 @@ int RunControlClient(const std::vector<std::string>& args) {
     std::string resp = controlFile(dir.path, pid, ".resp");
     ::unlink(resp.c_str());
     if (!writeFile(req, request)) {
-        std::cerr << "qbhost ctl: cannot write the request\n";
-        return 2;
+        std::cerr << "qbhost ctl: cannot write the request " << req << "\n";
+        return kExitFailed;
     }
     // The control window first: it answers while a command keeps the main window busy.
     qb::LRESULT handled = kAskMainWindow;
@@ -145,14 +145,14 @@ int RunControlClient(const std::vector<std::string>& args) {
     ::unlink(resp.c_str());
     if (!got) {
         std::cerr << "qbhost ctl: the host did not answer\n";
-        return 2;
+        return kExitRefused;
     }
     bool ok = reply.compare(0, 3, "ok\n") == 0;
     std::string text = reply.substr(reply.find('\n') + 1);
     (ok ? std::cout : std::cerr) << (ok ? "" : "qbhost ctl: ") << text;
     if (!ok && (text.empty() || text.back() != '\n'))
         std::cerr << "\n";
-    return ok ? 0 : 1;
+    return ok ? kExitOk : kExitFailed;
 }
 
 } // namespace qbhost

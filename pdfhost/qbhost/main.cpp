@@ -118,9 +118,8 @@ void tidyRuntimeDir() {
 }
 
 int usage() {
-    std::cerr << "usage: qbhost [--plugins DIR] [--runtime-dir D] [--window | --headless]\n"
-                 "       qbhost ctl [--runtime-dir D] VERB [ARGS]\n";
-    return 2;
+    std::cerr << kHostUsage;
+    return kExitUsage;
 }
 
 enum class WindowMode { Auto, Window, Headless };
@@ -150,18 +149,20 @@ int runHost(const std::vector<std::string>& args) {
             windowMode = WindowMode::Window;
         else if (args[i] == "--headless")
             windowMode = WindowMode::Headless;
+        else if (args[i] == "--help" || args[i] == "-h")
+            return (std::cout << kHostUsage, kExitOk);
         else
             return usage();
     }
     qb::RuntimeDirResult runtime = qb::EnsureRuntimeDir();
     if (!runtime.ok()) {
         std::cerr << "qbhost: " << runtime.error << "\n";
-        return 1;
+        return kExitFailed;
     }
     keepFreedMemoryForReuse();
     if (qb::FindWindow(kHostWindowClass, nullptr) != nullptr) {
         std::cerr << "qbhost: a host is already running in " << runtime.path << "\n";
-        return 1;
+        return kExitFailed;
     }
     qb::WNDCLASS windowClass;
     windowClass.lpfnWndProc = &hostWindowProc;
@@ -173,7 +174,7 @@ int runHost(const std::vector<std::string>& args) {
             qb::CW_USEDEFAULT, qb::CW_USEDEFAULT, 1024, 768, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) {
         std::cerr << "qbhost: cannot create the main window: " << qb::LastWindowError() << "\n";
-        return 1;
+        return kExitFailed;
     }
     Viewer().mainWindow = window;
     SignalWatcher watcher(window);

@@ -47,10 +47,10 @@ TEST(PlexiCli, SavingVerbs) {
         {"save-bmp " + tiff + " 5 " + s + "p5.bmp", 1, "", ""},
         {"save-tiff " + tiff + " 1 " + s + "p1.tif", 0, s + "p1.tif", ""},
         {"save-tiff " + tiff + " 1 " + s + "p1.tif", 1, "", ""}, // never overwrites
-        {"save-tiff " + tiff + " x " + s + "px.tif", 2, "", ""},
+        {"save-tiff " + tiff + " x " + s + "px.tif", 3, "", ""},
         {"--progress combine " + s + "all.tif " + tiff + " " + jpeg, 0, s + "all.tif",
          "progress 100\nprogress 100\n"},
-        {"combine " + s + "none.tif", 2, "", "usage"},
+        {"combine " + s + "none.tif", 3, "", "usage"},
         {"epson-count " + s + "cli.esp", 0, "", "1\n"},
         {"--progress epson-load " + s + "cli.esp 0 " + s + "e0.bmp", 0, s + "e0.bmp",
          "progress 0\n"},

@@ -55,39 +55,52 @@ std::string* Cli::tiff = nullptr;
 std::string* Cli::jpeg = nullptr;
 
 struct QueryCase {
-    const char* arguments; // %t = the 3-page TIFF
+    const char* arguments; // %t = the 3-page TIFF, %j = the JPEG
     int exitCode;
     const char* out;
+    const char* err; // a part of standard error
 };
 
 TEST_F(Cli, QueriesPrintTheResultAndExitByIt) {
     const QueryCase cases[] = {
-        {"count %t", 0, "3\n"},
-        {"lzw %t", 0, "1\n"},
-        {"cs %t 2", 0, "2\n"},
-        {"cs %t 0", 0, "1\n"},
-        {"bps %t 1", 0, "8\n"},
-        {"bps %t 7", 1, "-1\n"},
-        {"cs %t 7", 1, "0\n"},
-        {"count /nonexistent.tif", 1, "0\n"},
-        {"", 2, ""},
-        {"frobnicate %t", 2, ""},
-        {"count", 2, ""},
-        {"bps %t one", 2, ""},
-        {"cs %t 0 extra", 2, ""},
-        {"dib %t 0", 2, ""},
+        {"count %t", 0, "3\n", ""},
+        {"lzw %t", 0, "1\n", ""},
+        {"cs %t 2", 0, "2\n", ""},
+        {"cs %t 0", 0, "1\n", ""},
+        {"bps %t 1", 0, "8\n", ""},
+        {"bps %t 7", 1, "-1\n", "page 7 of "},
+        {"cs %t 7", 1, "0\n", "page 7 of "},
+        {"count /nonexistent.tif", 1, "0\n", "/nonexistent.tif is not a TIFF file"},
+        {"lzw %j", 1, "", ".jpg is not a TIFF file that can be read"},
+        {"lzw /nonexistent.tif", 1, "", "/nonexistent.tif is not a TIFF file"},
+        {"epson-count %j", 1, "0\n", ".jpg is not an EPSON Scan file"},
+        {"", 3, "", "usage: plexi"},
+        {"frobnicate %t", 3, "", "unknown verb 'frobnicate'"},
+        {"count", 3, "", "usage: plexi"},
+        {"bps %t one", 3, "", "usage: plexi"},
+        {"cs %t 0 extra", 3, "", "usage: plexi"},
+        {"dib %t 0", 3, "", "usage: plexi"},
     };
     for (const QueryCase& c : cases) {
         std::string arguments = c.arguments;
-        size_t at = arguments.find("%t");
-        if (at != std::string::npos)
-            arguments.replace(at, 2, quote(*tiff));
+        for (auto [mark, path] : {std::pair{"%t", tiff}, std::pair{"%j", jpeg}})
+            if (size_t at = arguments.find(mark); at != std::string::npos)
+                arguments.replace(at, 2, quote(*path));
         CliRun run = plexi(arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.err;
         EXPECT_EQ(run.out, c.out) << c.arguments;
-        if (c.exitCode == 2) {
-            EXPECT_NE(run.err.find("usage: plexi"), std::string::npos) << c.arguments;
-        }
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << c.arguments << "\n" << run.err;
+    }
+}
+
+TEST_F(Cli, HelpGoesToStandardOutputWithExamplesAndExitCodes) {
+    for (const char* option : {"--help", "-h"}) {
+        CliRun run = plexi(option);
+        EXPECT_EQ(run.exitCode, 0) << option;
+        EXPECT_EQ(run.err, "") << option;
+        for (const char* part : {"usage: plexi", "plexi lzw TIFF", "Exit: 0 success, 1 the",
+                                 "examples: plexi count scan.tif"})
+            EXPECT_NE(run.out.find(part), std::string::npos) << option << ": " << part;
     }
 }
 

@@ -21,8 +21,9 @@ struct Result {
     std::string out;
 };
 
-// Runs qbhost with args, waits, and returns its exit status and standard output.
-Result run(const std::vector<std::string>& args) {
+// Runs qbhost with args, waits, and returns its exit status and standard output (standard error
+// goes to `errPath` when given).
+Result run(const std::vector<std::string>& args, const std::string& errPath = "") {
     int pipefd[2];
     if (::pipe(pipefd) != 0)
         return {};
@@ -30,6 +31,8 @@ Result run(const std::vector<std::string>& args) {
     if (pid == 0) {
         ::dup2(pipefd[1], 1);
         ::close(pipefd[0]);
+        if (!errPath.empty())
+            ::dup2(::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
         std::vector<char*> argv{const_cast<char*>(QB_QBHOST)};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -100,6 +103,31 @@ TEST_F(HostProgram, EmptyPluginFolderPingAndQuit) {
     Result quit = ctl({"quit"});
     EXPECT_EQ(quit.status, 0);
     EXPECT_EQ(waitHost(), 0);
+}
+
+TEST_F(HostProgram, ExitCodesAndHelpWithoutAHost) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* text; // in standard output for 0, else in standard error
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Exit: 0 success, 1 the operation failed"},
+        {{"-h"}, 0, "examples: qbhost --plugins"},
+        {{"ctl", "--help"}, 0, "ctl verbs: ping"},
+        {{"--frobnicate"}, 3, "usage: qbhost"},
+        {{"--plugins"}, 3, "usage: qbhost"},
+        {{"ctl", "--runtime-dir", runtime}, 3, "usage: qbhost"},
+        {{"ctl", "--runtime-dir", runtime, "ping"}, 2, "no host is running in "},
+    };
+    const std::string err = dir.file("stderr.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args.back() : ""));
+        Result result = run(c.args, err);
+        EXPECT_EQ(result.status, c.status);
+        std::string text = c.status == 0 ? result.out : qbtest::ReadFile(err);
+        EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    }
 }
 
 TEST_F(HostProgram, ExitsCleanlyOnSigterm) {
