@@ -117,7 +117,8 @@ std::set<std::string> FakeInstallation::RootEntries() const {
     return names;
 }
 
-RunResult FakeInstallation::Run() const {
+RunResult FakeInstallation::Run(uint16_t language) const {
+    qb::SetUserLanguage(language);
     RunResult result;
     qb::MessageBoxSink previousBox =
         qb::SetMessageBoxSink([&result](const qb::MessageBoxRequest& box) {
@@ -133,11 +134,19 @@ RunResult FakeInstallation::Run() const {
     result.exitCode = qbupdate::RunUpdate(settings);
     qb::SetMessageBoxSink(previousBox);
     qb::SetBeepSink(previousBeep);
+    qb::SetUserLanguage(0);
     return result;
 }
 
-std::string MessageText(uint32_t id) {
-    return qbupdate::LoadMessage(id);
+std::string MessageText(uint32_t id, uint16_t language) {
+    return qbupdate::LoadMessage(id, language);
+}
+
+std::string MessageWithDetail(uint32_t id, uint32_t detailId, const std::string& subject,
+                              uint16_t language) {
+    std::string detail = MessageText(detailId, language);
+    size_t at = detail.find("%s");
+    return MessageText(id, language) + "\n" + detail.replace(at, 2, subject);
 }
 
 } // namespace qbtest

@@ -63,11 +63,16 @@ public:
     // Names in the root folder (a left-over backup folder would show here).
     std::set<std::string> RootEntries() const;
 
-    RunResult Run() const;
+    // Runs the procedure with the user's language set to `language` (Japanese by default).
+    RunResult Run(uint16_t language = 1041) const;
 
     std::string root, install, package, registry;
 };
 
-std::string MessageText(uint32_t id);
+// The updater's texts in the language the tests set (Run uses Japanese unless told otherwise).
+std::string MessageText(uint32_t id, uint16_t language = 1041);
+// A message as a box shows it: the text of `id`, then the text of `detailId` naming `subject`.
+std::string MessageWithDetail(uint32_t id, uint32_t detailId, const std::string& subject,
+                              uint16_t language = 1041);
 
 } // namespace qbtest

@@ -7,6 +7,8 @@
 
 #include "process_helpers.h"
 
+#include "platform/string_resources.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -64,52 +66,64 @@ TEST(UpdaterProgram, UpdatesFromItsOwnFolderAndReportsOnStderr) {
     const std::string program = fake.package + "/qbupdate";
     fs::copy_file(QB_UPDATE_PROGRAM, program);
 
-    // A stand-in for the desktop's opener that notes what it was asked to open.
+    // A desktop opener that notes being started: without a display it must not be.
     const std::string bin = fake.root + "/bin";
     const std::string opened = fake.root + "/opened";
     fs::create_directories(bin);
-    std::ofstream(bin + "/xdg-open")
-        << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << opened << ".tmp\" && mv \"" << opened
-        << ".tmp\" \"" << opened << "\"\n";
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\ntouch '" << opened << "'\n";
     chmod((bin + "/xdg-open").c_str(), 0755);
 
-    const std::vector<std::string> env = {"QB_REGISTRY=" + fake.registry,
-                                          "PATH=" + bin + ":/usr/bin:/bin",
-                                          "ASAN_OPTIONS=detect_leaks=0", "LANG=C.UTF-8"};
+    std::vector<std::string> env = {"QB_REGISTRY=" + fake.registry,
+                                    "PATH=" + bin + ":/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0",
+                                    "LANG=C.UTF-8"};
     const std::string err = fake.root + "/stderr";
     ASSERT_EQ(runProgram(program, env, err), 0) << readText(err);
 
-    const std::string title = qbtest::MessageText(qbupdate::kMsgTitle);
-    EXPECT_NE(readText(err).find(title + ": " + qbtest::MessageText(qbupdate::kMsgUpdateSucceeded)),
-              std::string::npos)
-        << readText(err);
+    const std::string readme = fake.install + "/はじめにお読み下さい.txt";
+    const std::string title = qbtest::MessageText(qbupdate::kMsgTitle, qb::kLangEnglish);
+    EXPECT_EQ(readText(err), "Please read " + readme + ".\n[information] " + title + ": " +
+                                 qbtest::MessageWithDetail(qbupdate::kMsgUpdateSucceeded,
+                                                           qbupdate::kMsgInstallFolder,
+                                                           fake.install + "/", qb::kLangEnglish) +
+                                 "\n");
     const qbtest::Snapshot after = fake.Installed();
     EXPECT_EQ(after.files.at("AcroPlugin/Acrobat/6x/qbsupport.Api").content,
               "new AcroPlugin/Acrobat/6x/qbsupport.Api");
     EXPECT_EQ(after.files.count("picbind.dll"), 0u);
+    EXPECT_NE(access(opened.c_str(), F_OK), 0) << "xdg-open was started without a display";
 
-    // The opener is not awaited; give it up to ten seconds.
-    for (int i = 0; i < 500 && access(opened.c_str(), F_OK) != 0; ++i)
-        usleep(20000);
-    EXPECT_EQ(readText(opened), fake.install + "/はじめにお読み下さい.txt");
-
-    // Without a registry file: the "not installed" message, exit code 0.
+    // Without a registry file: "not installed", naming the file, exit code 2; in Japanese under
+    // a Japanese locale.
     unlink(fake.registry.c_str());
-    ASSERT_EQ(runProgram(program, env, err), 0);
-    EXPECT_NE(readText(err).find(qbtest::MessageText(qbupdate::kMsgNotInstalled)),
-              std::string::npos);
+    struct Case {
+        const char* lang;
+        uint16_t language;
+    };
+    for (const Case& c :
+         {Case{"LANG=C.UTF-8", qb::kLangEnglish}, Case{"LANG=ja_JP.UTF-8", qb::kLangJapanese}}) {
+        env.back() = c.lang;
+        EXPECT_EQ(runProgram(program, env, err), 2);
+        EXPECT_NE(readText(err).find(qbtest::MessageWithDetail(qbupdate::kMsgNotInstalled,
+                                                               qbupdate::kMsgNoRegistry,
+                                                               fake.registry, c.language)),
+                  std::string::npos)
+            << c.lang << ": " << readText(err);
+    }
 }
 
-TEST(UpdaterProgram, VersionWithoutNumberEndsWithExitCode1) {
+TEST(UpdaterProgram, ProgramWithoutVersionInformationIsNamed) {
     FakeInstallation fake;
     qbtest::WritePeImage(fake.install + "/QB.exe", {1, 0, 0, 0}, false, false);
     const std::string program = fake.package + "/qbupdate";
     fs::copy_file(QB_UPDATE_PROGRAM, program);
     const std::string err = fake.root + "/stderr";
     EXPECT_EQ(
-        runProgram(program, {"QB_REGISTRY=" + fake.registry, "ASAN_OPTIONS=detect_leaks=0"}, err),
-        1);
-    EXPECT_NE(readText(err).find("'' is not a valid integer value"), std::string::npos)
+        runProgram(program,
+                   {"QB_REGISTRY=" + fake.registry, "ASAN_OPTIONS=detect_leaks=0", "LANG=C.UTF-8"},
+                   err),
+        2);
+    EXPECT_NE(readText(err).find(fake.install + "/QB.exe has no version information."),
+              std::string::npos)
         << readText(err);
 }
 
@@ -247,9 +261,9 @@ TEST(UpdaterProgram, OtherUsersFilesLockedParentFoldersAndLinkedPrograms) {
         const int exitCode = startProgram(f.start, f.fake.registry, err);
         f.holder.reset();
         chmod(f.fake.root.c_str(), 0755);
-        EXPECT_EQ(exitCode, 0) << readText(err);
-        EXPECT_NE(readText(err).find(qbtest::MessageText(qbupdate::kMsgTitle) + ": " +
-                                     qbtest::MessageText(c.outcome)),
+        EXPECT_EQ(exitCode, c.outcome == qbupdate::kMsgUpdateSucceeded ? 0 : 2) << readText(err);
+        EXPECT_NE(readText(err).find(qbtest::MessageText(qbupdate::kMsgTitle, qb::kLangEnglish) +
+                                     ": " + qbtest::MessageText(c.outcome, qb::kLangEnglish)),
                   std::string::npos)
             << readText(err);
         const qbtest::Snapshot after = f.fake.Installed();

@@ -32,14 +32,32 @@ std::string box(uint32_t id) {
     return "box:" + MessageText(id);
 }
 
-// A run that ended with one message, exit code 0, and left the installation as it was.
-void ExpectStoppedWith(const FakeInstallation& fake, uint32_t id) {
+// The second line of a box: the text of `id` naming `subject`.
+std::string detail(uint32_t id, const std::string& subject) {
+    std::string text = MessageText(id);
+    return text.replace(text.find("%s"), 2, subject);
+}
+
+// The events with each box cut to its first line (the outcome, without what it is about).
+std::vector<std::string> headings(const std::vector<std::string>& events) {
+    std::vector<std::string> firstLines;
+    for (const std::string& event : events)
+        firstLines.push_back(event.substr(0, event.find('\n')));
+    return firstLines;
+}
+
+// A run that ended with one message, exit code 1 for a failed update and 2 for a refusal, and
+// left the installation as it was. `detail`, when given, is the box's second line.
+void ExpectStoppedWith(const FakeInstallation& fake, uint32_t id, const std::string& detail = "") {
     const qbtest::Snapshot before = fake.Installed();
     const std::set<std::string> rootBefore = fake.RootEntries();
     const RunResult result = fake.Run();
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, id == qbupdate::kMsgUpdateFailed ? 1 : 2);
     EXPECT_EQ(result.title, kTitle);
-    EXPECT_EQ(result.events, std::vector<std::string>{box(id)});
+    EXPECT_EQ(headings(result.events), std::vector<std::string>{box(id)});
+    if (!detail.empty()) {
+        EXPECT_EQ(result.events, std::vector<std::string>{box(id) + "\n" + detail});
+    }
     EXPECT_TRUE(result.captionsMatchTitle);
     EXPECT_EQ(result.beeps, 1);
     EXPECT_TRUE(fake.Installed() == before) << "the installation changed";
@@ -59,38 +77,77 @@ TEST(UpdateProcedure, TheMessageTableHoldsTheTextsAsGiven) {
     EXPECT_EQ(MessageText(65331), "");
 }
 
+TEST(UpdateProcedure, MessagesInTheUsersLanguageNameWhatTheyAreAbout) {
+    FakeInstallation fake;
+    unlink(fake.registry.c_str());
+    struct Case {
+        uint16_t language;
+        const char* text;
+    };
+    const Case cases[] = {
+        {qb::kLangEnglish, "The application is not installed correctly. Please install it again."
+                           "\nThe registry file %s does not exist."},
+        {qb::kLangJapanese, "アプリケーションが正常にインストールされていません。再インストールして"
+                            "下さい。\nレジストリファイル %s がありません。"},
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.text;
+        expected.replace(expected.find("%s"), 2, fake.registry);
+        RunResult result = fake.Run(c.language);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.events, std::vector<std::string>{"box:" + expected});
+        EXPECT_EQ(result.title, MessageText(qbupdate::kMsgTitle, c.language));
+    }
+    EXPECT_EQ(MessageText(qbupdate::kMsgTitle, qb::kLangEnglish), "SLQB 100->101 Update");
+}
+
 TEST(UpdateProcedure, InstallationThatCannotBeFoundOrIsIncomplete) {
+    using qbupdate::kMsgNotInstalled;
     struct Case {
         const char* what;
         void (*prepare)(const FakeInstallation&);
+        uint32_t detail;
+        std::string (*subject)(const FakeInstallation&);
     };
+    auto registry = [](const FakeInstallation& f) { return f.registry; };
     const Case cases[] = {
-        {"no registry file", [](const FakeInstallation& f) { unlink(f.registry.c_str()); }},
-        {"not a registry file", [](const FakeInstallation& f) { f.WriteRegistry("[x]\n"); }},
+        {"no registry file", [](const FakeInstallation& f) { unlink(f.registry.c_str()); },
+         qbupdate::kMsgNoRegistry, registry},
+        {"not a registry file", [](const FakeInstallation& f) { f.WriteRegistry("[x]\n"); },
+         qbupdate::kMsgRegistryUnreadable, registry},
         {"no product key",
          [](const FakeInstallation& f) {
              f.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Korv]\n");
-         }},
+         },
+         qbupdate::kMsgNoInstallFolderEntry, registry},
         {"value absent",
          [](const FakeInstallation& f) {
              f.WriteRegistry("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Korv\\"
                              "SheetlineQuillboard]\n\"Other\"=\"x\"\n");
-         }},
-        {"folder gone", [](const FakeInstallation& f) { f.RegistryWithFolder(f.root + "/gone"); }},
+         },
+         qbupdate::kMsgNoInstallFolderEntry, registry},
+        {"folder gone", [](const FakeInstallation& f) { f.RegistryWithFolder(f.root + "/gone"); },
+         qbupdate::kMsgNoInstallFolder, [](const FakeInstallation& f) { return f.root + "/gone"; }},
         {"a required file missing",
          [](const FakeInstallation& f) {
              unlink((f.install + "/AcroPlugin/Acrobat/5x/qbsupport.Api").c_str());
+         },
+         qbupdate::kMsgFileMissing,
+         [](const FakeInstallation& f) {
+             return f.install + "/AcroPlugin/Acrobat/5x/qbsupport.Api";
          }},
         {"the read-me missing",
          [](const FakeInstallation& f) {
              unlink((f.install + "/はじめにお読み下さい.txt").c_str());
-         }},
+         },
+         qbupdate::kMsgFileMissing,
+         [](const FakeInstallation& f) { return f.install + "/はじめにお読み下さい.txt"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeInstallation fake;
         c.prepare(fake);
-        ExpectStoppedWith(fake, qbupdate::kMsgNotInstalled);
+        ExpectStoppedWith(fake, kMsgNotInstalled, detail(c.detail, c.subject(fake)));
     }
 }
 
@@ -118,19 +175,15 @@ TEST(UpdateProcedure, OnlyReleasesUpTo101AreUpdated) {
         RunResult result = fake.Run();
         EXPECT_EQ(result.exitCode, 0);
         ASSERT_FALSE(result.events.empty());
-        EXPECT_EQ(result.events.back(), box(qbupdate::kMsgUpdateSucceeded));
+        EXPECT_EQ(headings(result.events).back(), box(qbupdate::kMsgUpdateSucceeded));
     }
 }
 
-TEST(UpdateProcedure, VersionThatIsNotANumberEndsWithExitCode1) {
+TEST(UpdateProcedure, ProgramWithoutVersionInformationIsNamed) {
     FakeInstallation fake;
     qbtest::WritePeImage(fake.install + "/QB.exe", {1, 0, 0, 0}, false, /*withVersion=*/false);
-    const qbtest::Snapshot before = fake.Installed();
-    RunResult result = fake.Run();
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.events, std::vector<std::string>{"box:'' is not a valid integer value"});
-    EXPECT_TRUE(result.captionsMatchTitle);
-    EXPECT_TRUE(fake.Installed() == before);
+    ExpectStoppedWith(fake, qbupdate::kMsgNotInstalled,
+                      detail(qbupdate::kMsgNoVersion, fake.install + "/QB.exe"));
 }
 
 TEST(UpdateProcedure, RequiredFileInUseOrHiddenStopsTheUpdate) {
@@ -185,7 +238,8 @@ TEST(UpdateProcedure, RunningProductUnderAnyLetterCaseStopsTheUpdate) {
         ASSERT_GT(running.pid(), 0);
         const qbtest::Snapshot before = fake.Installed();
         RunResult result = fake.Run();
-        EXPECT_EQ(result.events, std::vector<std::string>{box(qbupdate::kMsgProductRunning)});
+        EXPECT_EQ(headings(result.events),
+                  std::vector<std::string>{box(qbupdate::kMsgProductRunning)});
         EXPECT_TRUE(fake.Installed() == before);
     }
 }
@@ -200,8 +254,11 @@ TEST(UpdateProcedure, SuccessfulUpdateCopiesNewerFilesAndOpensTheReadmeFirst) {
     RunResult result = fake.Run();
     EXPECT_EQ(result.exitCode, 0);
     const std::string readme = fake.install + "/はじめにお読み下さい.txt";
-    EXPECT_EQ(result.events,
-              (std::vector<std::string>{"open:" + readme, box(qbupdate::kMsgUpdateSucceeded)}));
+    EXPECT_EQ(result.events, (std::vector<std::string>{
+                                 "open:" + readme,
+                                 "box:" + qbtest::MessageWithDetail(qbupdate::kMsgUpdateSucceeded,
+                                                                    qbupdate::kMsgInstallFolder,
+                                                                    fake.install + "/")}));
     EXPECT_TRUE(result.captionsMatchTitle);
 
     const qbtest::Snapshot after = fake.Installed();
@@ -225,7 +282,7 @@ TEST(UpdateProcedure, SuccessfulUpdateCopiesNewerFilesAndOpensTheReadmeFirst) {
 
     // A second run finds everything up to date and changes nothing.
     result = fake.Run();
-    EXPECT_EQ(result.events.back(), box(qbupdate::kMsgUpdateSucceeded));
+    EXPECT_EQ(headings(result.events).back(), box(qbupdate::kMsgUpdateSucceeded));
     EXPECT_TRUE(fake.Installed() == after);
 }
 
@@ -343,7 +400,8 @@ TEST(UpdateProcedure, RunThatDiedIsUndoneBeforeAnythingElse) {
             qbtest::NamedProcess running(sleep, "QB.exe");
             ASSERT_GT(running.pid(), 0);
             const RunResult result = fake.Run();
-            EXPECT_EQ(result.events, std::vector<std::string>{box(qbupdate::kMsgProductRunning)});
+            EXPECT_EQ(headings(result.events),
+                      std::vector<std::string>{box(qbupdate::kMsgProductRunning)});
         }
         EXPECT_TRUE(fake.Installed() == before) << "the installation is not as it was";
         EXPECT_TRUE(leftovers(fake.install).empty());
@@ -351,7 +409,7 @@ TEST(UpdateProcedure, RunThatDiedIsUndoneBeforeAnythingElse) {
 
         const RunResult result = fake.Run();
         ASSERT_FALSE(result.events.empty());
-        EXPECT_EQ(result.events.back(), box(qbupdate::kMsgUpdateSucceeded));
+        EXPECT_EQ(headings(result.events).back(), box(qbupdate::kMsgUpdateSucceeded));
         EXPECT_TRUE(leftovers(fake.install).empty());
     }
 }
@@ -366,7 +424,7 @@ TEST(UpdateProcedure, BackupOfARunUnderWayIsLeftAlone) {
     const qbtest::Snapshot before = fake.Installed();
 
     const RunResult result = fake.Run();
-    EXPECT_EQ(result.events, std::vector<std::string>{box(qbupdate::kMsgFilesInUse)});
+    EXPECT_EQ(headings(result.events), std::vector<std::string>{box(qbupdate::kMsgFilesInUse)});
     EXPECT_TRUE(fake.Installed() == before);
 
     ASSERT_EQ(unlink(partial.c_str()), 0);

@@ -46,21 +46,42 @@ std::vector<std::string> copiedFiles() {
     return files;
 }
 
-void showMessage(uint32_t id) {
-    ShowUpdateMessage(LoadMessage(id), id == kMsgUpdateSucceeded ? qb::MessageIcon::Information
-                                                                 : qb::MessageIcon::Error);
+// The message that reports the outcome, and a second line saying what it is about.
+struct Outcome {
+    uint32_t id = 0;
+    std::string detail;
+};
+
+Outcome about(uint32_t id, uint32_t detailId, const std::string& subject) {
+    return Outcome{id, FormatMessage(detailId, subject)};
+}
+
+int exitCode(uint32_t id) {
+    if (id == kMsgUpdateSucceeded)
+        return 0;
+    return id == kMsgUpdateFailed ? 1 : 2; // 2: refused before anything changed
 }
 
 class UpdateProcedure {
 public:
     explicit UpdateProcedure(const UpdateSettings& settings) : settings_(settings) {}
 
-    // Ends with the message that reports the outcome.
-    void run() { showMessage(outcome()); }
+    // Ends with the message that reports the outcome; returns the exit code.
+    int run() {
+        Outcome result = outcome();
+        std::string text = LoadMessage(result.id);
+        if (!result.detail.empty())
+            text += "\n" + result.detail;
+        ShowUpdateMessage(text, result.id == kMsgUpdateSucceeded ? qb::MessageIcon::Information
+                                                                 : qb::MessageIcon::Error);
+        return exitCode(result.id);
+    }
 
 private:
-    uint32_t outcome();
-    uint32_t checkRequiredFiles() const;
+    Outcome outcome();
+    Outcome findInstallation();
+    Outcome checkRequiredFiles() const;
+    Outcome checkVersion() const;
     bool copyStep();
 
     const UpdateSettings& settings_;
@@ -68,49 +89,76 @@ private:
     std::string readmePath_;
 };
 
-uint32_t UpdateProcedure::outcome() {
-    auto key =
-        qb::RegistryKey::Open(qb::RegistryRoot::LocalMachine, kProductKey, settings_.registryPath);
-    installFolder_ = (key ? key->ReadString(kInstallFolderValue) : std::string()) + "/";
-    if (!key || !isFolder(installFolder_))
-        return kMsgNotInstalled;
+Outcome UpdateProcedure::outcome() {
+    if (Outcome refusal = findInstallation(); refusal.id)
+        return refusal;
+    Outcome failed = about(kMsgUpdateFailed, kMsgInstallFolder, installFolder_);
 
     // Before anything else: an earlier run that died mid-copy is undone.
     switch (RecoverDiedRuns(installFolder_, copiedFiles())) {
     case Leftovers::Clean:
         break;
     case Leftovers::OtherRunActive:
-        return kMsgFilesInUse;
+        return about(kMsgFilesInUse, kMsgInstallFolder, installFolder_);
     case Leftovers::NotRestored:
-        return kMsgUpdateFailed;
+        return failed;
     }
 
-    if (uint32_t refusal = checkRequiredFiles())
+    if (Outcome refusal = checkRequiredFiles(); refusal.id)
         return refusal;
-    if (VersionNumber(FileVersionText(installFolder_ + kProductProgram)) > kHighestUpdatableVersion)
-        return kMsgNewerInstalled;
+    if (Outcome refusal = checkVersion(); refusal.id)
+        return refusal;
     if (IsProcessRunning(kProductProcess))
-        return kMsgProductRunning;
+        return about(kMsgProductRunning, kMsgProgramRunning, kProductProgram);
 
     // Never Windows NT 4 here, so the process-listing library needs no copying first.
     if (!copyStep())
-        return kMsgUpdateFailed;
+        return failed;
     settings_.openDocument(readmePath_);
-    return kMsgUpdateSucceeded;
+    return about(kMsgUpdateSucceeded, kMsgInstallFolder, installFolder_);
 }
 
-// Three passes over the list, each stopping at the first file that fails it; 0 when all pass.
-uint32_t UpdateProcedure::checkRequiredFiles() const {
+// The three ways of not finding an installation are told apart: no registry file, one that is
+// not a registry file or names no folder, and a folder that is gone.
+Outcome UpdateProcedure::findInstallation() {
+    const std::string& registry = settings_.registryPath;
+    if (!exists(registry))
+        return about(kMsgNotInstalled, kMsgNoRegistry, registry);
+    if (!qb::RegistryFile::Load(registry))
+        return about(kMsgNotInstalled, kMsgRegistryUnreadable, registry);
+    auto key = qb::RegistryKey::Open(qb::RegistryRoot::LocalMachine, kProductKey, registry);
+    std::string folder = key ? key->ReadString(kInstallFolderValue) : std::string();
+    if (folder.empty())
+        return about(kMsgNotInstalled, kMsgNoInstallFolderEntry, registry);
+    installFolder_ = folder + "/";
+    if (!isFolder(installFolder_))
+        return about(kMsgNotInstalled, kMsgNoInstallFolder, folder);
+    return {};
+}
+
+// Three passes over the list, each stopping at the first file that fails it; no id when all pass.
+Outcome UpdateProcedure::checkRequiredFiles() const {
     for (const char* file : kRequiredFiles)
         if (!exists(installFolder_ + file))
-            return kMsgNotInstalled;
+            return about(kMsgNotInstalled, kMsgFileMissing, installFolder_ + file);
     for (const char* file : kRequiredFiles)
         if (!qb::CanOpenExclusive(installFolder_ + file))
-            return kMsgFilesInUse;
+            return about(kMsgFilesInUse, kMsgFileBusy, installFolder_ + file);
     for (const char* file : kRequiredFiles)
         if (isHidden(installFolder_ + file))
-            return kMsgFilesInUse;
-    return 0;
+            return about(kMsgFilesInUse, kMsgFileBusy, installFolder_ + file);
+    return {};
+}
+
+// A program without version information cannot be placed; it is not updated.
+Outcome UpdateProcedure::checkVersion() const {
+    const std::string program = installFolder_ + kProductProgram;
+    const std::string version = FileVersionText(program);
+    if (version.empty())
+        return about(kMsgNotInstalled, kMsgNoVersion, program);
+    if (VersionNumber(version) > kHighestUpdatableVersion)
+        return about(kMsgNewerInstalled, kMsgInstalledVersion, version + " (" + program + ")");
+    return {};
 }
 
 bool UpdateProcedure::copyStep() {
@@ -144,8 +192,7 @@ UpdateSettings UpdateSettings::Defaults(const char* argv0) {
 
 int RunUpdate(const UpdateSettings& settings) {
     try {
-        UpdateProcedure(settings).run();
-        return 0;
+        return UpdateProcedure(settings).run();
     } catch (const std::exception& error) {
         qb::ShowMessageBox(LoadMessage(kMsgTitle), error.what(), qb::MessageIcon::Error);
         return 1;

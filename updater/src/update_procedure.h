@@ -17,9 +17,11 @@ struct UpdateSettings {
     static UpdateSettings Defaults(const char* argv0);
 };
 
-// Runs the update and reports its outcome in message boxes. Returns the exit code: 0 after every
-// path of the procedure; 1 when an UpdateError (or any other error) escapes it, after showing the
-// error's text with the title as caption.
+// Runs the update and reports its outcome in a message box, whose second line names the file or
+// folder concerned. Returns the exit code: 0 when the update was made; 1 when it failed (the
+// installed files put back) or an UpdateError (or any other error) escaped, after showing the
+// error's text with the title as caption; 2 when it was refused before anything changed (not
+// installed, files in use, a newer release, the product running).
 int RunUpdate(const UpdateSettings& settings);
 
 } // namespace qbupdate
