@@ -1,6 +1,8 @@
 #include "platform/sinks.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace qb {
@@ -24,6 +26,22 @@ const char* iconWord(MessageIcon icon) {
         break;
     }
     return "message";
+}
+
+// Debugger output is for developers: without QB_DEBUG (or with it empty or "0") nobody is
+// listening, as on a machine without a debugger attached.
+bool debuggerListening() {
+    const char* value = std::getenv("QB_DEBUG");
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+
+// One line per call: texts that begin with a line break (the progress values do) or lack a
+// final one would otherwise run into the next.
+void writeDebugLine(const std::string& text) {
+    std::size_t start = text.find_first_not_of("\r\n");
+    std::size_t end = text.find_last_not_of("\r\n");
+    std::string line = start == std::string::npos ? "" : text.substr(start, end - start + 1);
+    std::fprintf(stderr, "debug: %s\n", line.c_str());
 }
 
 } // namespace
@@ -51,7 +69,8 @@ void OutputDebugString(const std::string& text) {
         sink(text);
         return;
     }
-    std::fputs(text.c_str(), stderr);
+    if (debuggerListening())
+        writeDebugLine(text);
 }
 
 MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {

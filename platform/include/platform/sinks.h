@@ -1,5 +1,6 @@
-// Where message boxes and debugger output go. Both default to stderr; tests install a capture
-// sink to see exactly what would have been shown.
+// Where message boxes and debugger output go. Message boxes default to stderr; debugger output
+// to nowhere, or with QB_DEBUG set to stderr as "debug: TEXT", one line per call. Tests install a
+// capture sink to see exactly what would have been shown.
 #pragma once
 
 #include <functional>
@@ -21,7 +22,7 @@ using DebugOutputSink = std::function<void(const std::string&)>;
 
 // Shows a message box through the current sink (stderr unless replaced).
 void ShowMessageBox(const std::string& caption, const std::string& text, MessageIcon icon);
-// Sends text to the debugger output through the current sink (stderr unless replaced).
+// Sends text to the debugger output through the current sink (see above unless replaced).
 void OutputDebugString(const std::string& text);
 
 // Replace a sink; an empty function restores the default. Returns the previous sink.
