@@ -16,7 +16,7 @@ constexpr Help kHelp[] = {
                "example: qbcall --progress import scan.tif scan.pdf\n"},
     {"thumbnail", "usage: qbcall thumbnail PDF PAGE WIDTH HEIGHT OUT\n"
                   "Draws page PAGE (the first is 1) into a WIDTH x HEIGHT bitmap; 0 0 keeps the\n"
-                  "page's size. OUT ending in .png is a PNG, else a BMP.\n"
+                  "page's size. OUT ends in .png (a PNG) or .bmp (a BMP).\n"
                   "example: qbcall thumbnail scan.pdf 1 200 280 page1.png\n"},
     {"view", "usage: qbcall view PDF PAGE WIDTH HEIGHT ZOOM X Y OUT\n"
              "Draws page PAGE (the first is 1) at ZOOM (1 = 100 %, 0 = fit), scrolled by X,Y\n"

@@ -192,6 +192,8 @@ int RunDraw(const Options& options) {
         std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
         return kExitUsage;
     }
+    if (!AcceptsBitmapOutName(d.out))
+        return kExitUsage;
     d.pdf = paths[0];
     DrawTarget target;
     if (!target.Create(d.width, d.height, &problem)) {

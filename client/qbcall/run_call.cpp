@@ -77,6 +77,14 @@ long PageAsked(const Options& options, int command, const std::vector<std::strin
 
 } // namespace
 
+bool AcceptsBitmapOutName(const std::string& out) {
+    if (qbclient::IsBitmapFileName(out))
+        return true;
+    std::fprintf(stderr, "qbcall: %s cannot be written: the name must end in .bmp or .png\n",
+                 AbsolutePath(out).c_str());
+    return false;
+}
+
 int RunNumberedCall(const Options& options, int command) {
     if (!options.out.empty() && !qbclient::IsBitmapCommand(command)) {
         std::fprintf(stderr, "qbcall: --out applies to the bitmap commands 1051 and 2201\n");
@@ -88,6 +96,8 @@ int RunNumberedCall(const Options& options, int command) {
         std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
         return kExitUsage;
     }
+    if (!options.out.empty() && !AcceptsBitmapOutName(options.out))
+        return kExitUsage;
     std::size_t areaSize = qbclient::CallAreaSize(command, args, options.areaSize);
     if (areaSize == 0) {
         std::fprintf(stderr, "qbcall: the call area would exceed %zu bytes\n",

@@ -144,9 +144,21 @@ bool WritePngFile(const std::string& path, const uint8_t* dib, std::size_t size,
         error);
 }
 
+namespace {
+
+bool endsWith(const std::string& path, const char* extension) {
+    return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, extension) == 0;
+}
+
+} // namespace
+
+bool IsBitmapFileName(const std::string& path) {
+    return endsWith(path, ".bmp") || endsWith(path, ".png");
+}
+
 bool WriteBitmapFile(const std::string& path, const uint8_t* dib, std::size_t size,
                      std::string* error) {
-    bool png = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".png") == 0;
+    bool png = endsWith(path, ".png");
     return png ? WritePngFile(path, dib, size, error) : WriteBmpFile(path, dib, size, error);
 }
 

@@ -501,6 +501,34 @@ TEST_F(QbcallTest, RefusesAnOutputThatIsAnInput) {
     EXPECT_EQ(plugin_.requests().size(), 1u);
 }
 
+// Bitmaps are written as BMP or PNG only; any other name is refused before anything is sent.
+TEST_F(QbcallTest, RefusesAnOutputNameItCannotWrite) {
+    Reply({});
+    const std::string work = qbtest::UseTemporaryRuntimeDir() + "/names";
+    const std::string errors = work + ".err";
+    std::filesystem::create_directories(work);
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    } cases[] = {
+        {{"thumbnail", "doc.pdf", "1", "8", "8", "page.gif"}, "page.gif"},
+        {{"view", "doc.pdf", "1", "8", "8", "1", "0", "0", "view.jpg"}, "view.jpg"},
+        {{"draw", "doc.pdf", "1", "--size", "4x4", "--out", "drawn.tiff"}, "drawn.tiff"},
+        {{"--out", "x.gif", "2201", "doc.pdf", "0", "8", "8", "65536", "0", "0"}, "x.gif"},
+        {{"--out", "noextension", "1051", "doc.pdf", "1", "8", "8"}, "noextension"},
+    };
+    for (const Case& c : cases) {
+        Result result = RunQbcall(c.args, {work, errors});
+        EXPECT_EQ(result.exitCode, 3) << c.out;
+        EXPECT_NE(FileText(errors).find(work + "/" + c.out +
+                                        " cannot be written: the name must end in .bmp or .png"),
+                  std::string::npos)
+            << FileText(errors);
+        EXPECT_FALSE(std::filesystem::exists(work + "/" + c.out)) << c.out;
+    }
+    EXPECT_TRUE(plugin_.requests().empty());
+}
+
 TEST_F(QbcallTest, BitmapRepliesBecomeBmpAndPngFiles) {
     // 2 x 2 pixels at 24 bits: rows of 8 bytes, bottom row first.
     qb::BITMAPINFOHEADER header{40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0};

@@ -12,6 +12,8 @@ bool WriteBmpFile(const std::string& path, const uint8_t* dib, std::size_t size,
                   std::string* error);
 bool WritePngFile(const std::string& path, const uint8_t* dib, std::size_t size,
                   std::string* error);
+// True when the name ends in ".bmp" or ".png" (any case): the kinds of file we write.
+bool IsBitmapFileName(const std::string& path);
 // PNG when the name ends in ".png" (any case), else BMP.
 bool WriteBitmapFile(const std::string& path, const uint8_t* dib, std::size_t size,
                      std::string* error);
