@@ -11,8 +11,9 @@ using namespace qbapi;
 
 namespace {
 
-// Removes the tag's sequences from every page, then saves in full; the host's error text on
-// failure, with the document closed unsaved.
+// Removes the tag's sequences from every page and saves in full when one was found; a file
+// without them is left as it was, bytes and time. The host's error text on failure, with the
+// document closed unsaved.
 int32_t RemoveFromEveryPage(const char* path, const char* tag, ReplyBlock reply) {
     ClearReply(reply);
     OpenDocument doc = OpenPdfDocument(path, reply.data, std::min(kHostErrorTextSize, reply.size));
@@ -21,12 +22,17 @@ int32_t RemoveFromEveryPage(const char* path, const char* tag, ReplyBlock reply)
     ErrorCode code = guarded([&] {
         std::vector<ASAtom> tags{Host().core->atomFromString(tag)};
         ASInt32 pages = Host().model->docGetNumPages(doc.get());
+        bool removed = false;
         for (ASInt32 i = 0; i < pages; ++i) {
             AcquiredPage page(doc.get(), i);
+            if (!PageHasMarker(page.get(), tag))
+                continue;
             RemoveMarkers(page.get(), tags);
             Host().model->pageNotifyContentsDidChange(page.get());
+            removed = true;
         }
-        Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr);
+        if (removed)
+            Host().model->docSave(doc.get(), kSaveFull, nullptr, nullptr);
     });
     if (code != kErrNone) {
         WriteHostErrorText(code, reply.data, std::min(kHostErrorTextSize, reply.size));

@@ -7,9 +7,11 @@
 
 namespace qbsupport {
 
-// 2069: path. Removes every top-level "Korv_pagenum" sequence and saves the file in place.
+// 2069: path. Removes every top-level "Korv_pagenum" sequence and saves the file in place; a
+// file without one is not written.
 int32_t CmdRemovePageNumbers(char* args, int32_t& argLength, ReplyBlock reply);
-// 2072: path, tag. Removes every top-level sequence with the tag and saves the file in place.
+// 2072: path, tag. Removes every top-level sequence with the tag and saves the file in place; a
+// file without one is not written.
 int32_t CmdRemoveTaggedContent(char* args, int32_t& argLength, ReplyBlock reply);
 
 } // namespace qbsupport

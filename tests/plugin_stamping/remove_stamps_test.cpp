@@ -1,6 +1,10 @@
 // Commands 2069 and 2072 in this process.
 #include "command_fixture.h"
 #include "edit_fixtures.h"
+#include "scratch_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,6 +34,32 @@ TEST_F(RemoveStamps, ATagRemovesOnlyItsOwnStamps) {
                                              "EMC /mystamp BMC EMC /MyStamp BMC EMC"}});
     ASSERT_EQ(RunCommand(2072, {file, "MyStamp"}).result, 1);
     EXPECT_EQ(qbtest::PageContentOf(file, 0), "/Korv_pagenum BMC\nEMC\n/mystamp BMC\nEMC\n");
+}
+
+TEST_F(RemoveStamps, NothingToRemoveLeavesTheFileBytesAndTimeAsTheyWere) {
+    struct Case {
+        int command;
+        std::vector<std::string> content; // one per page
+    };
+    const Case cases[] = {
+        {2069, {"0 0 m 5 5 l S /MyStamp BMC EMC", ""}},
+        {2069, {"/Outer BMC /Korv_pagenum BMC EMC EMC"}}, // nested: not removed
+        {2072, {"/mystamp BMC EMC /Korv_pagenum BMC EMC"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content[0]);
+        std::string file = dir.file("same.pdf");
+        qbtest::MakeContentPdf(file, ContentPdf{c.content});
+        // An old time, so that any rewrite shows even within the same second.
+        struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        std::string before = qbtestsupport::ReadFile(file);
+        ASSERT_EQ(RunCommand(c.command, {file, "MyStamp"}).result, 1);
+        EXPECT_EQ(qbtestsupport::ReadFile(file), before);
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 1000000000);
+    }
 }
 
 TEST_F(RemoveStamps, AFileThatDoesNotOpenFailsWithTheHostsText) {
