@@ -83,6 +83,10 @@ int RunImport(const Options& options) {
         std::fprintf(stderr, "qbcall: %s\n",
                      report.outcome.error.empty() ? "the plug-in refused the request"
                                                   : report.outcome.error.c_str());
+        if (!report.outcome.error.empty())
+            report.errorText = report.outcome.error;
+        if (options.json)
+            std::fputs(qbclient::FormatJson(report).c_str(), stdout);
         return kExitRefused;
     }
     bool ok = report.outcome.status == CallOutcome::Status::Ok;

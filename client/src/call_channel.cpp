@@ -54,8 +54,9 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     bool answered = SendToPlugin(wire::MSG_PLUGIN_CALL, 0, &result);
     sent_.store(false, std::memory_order_release);
     if (!answered) {
-        outcome.status = CallOutcome::Status::NoWindow;
-        outcome.error = qb::LastWindowError();
+        outcome.status = CallOutcome::Status::NoAnswer;
+        outcome.error =
+            "the host ended or stopped answering before it replied (" + qb::LastWindowError() + ")";
         return outcome;
     }
     if (result == 0) {

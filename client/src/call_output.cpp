@@ -13,9 +13,15 @@ const char* ResultWord(CallOutcome::Status status) {
         return "RET_OK";
     case CallOutcome::Status::Ng:
         return "RET_NG";
-    default:
+    case CallOutcome::Status::Refused:
         return "refused";
+    case CallOutcome::Status::NoWindow:
+    case CallOutcome::Status::NoAnswer:
+        return "no answer";
+    case CallOutcome::Status::Failed:
+        break;
     }
+    return "failed";
 }
 
 std::string BoxText(const ReplyField& field, const char* open, const char* close) {

@@ -348,6 +348,21 @@ TEST(CallOutputTest, JsonObjectForEachOutcome) {
     report.lastError.reset();
     EXPECT_EQ(FormatJson(report), "{\"command\":1003,\"result\":\"refused\",\"length\":0,"
                                   "\"reply\":{},\"error\":null,\"lastError\":null}\n");
+
+    // Nothing answered, or the host ended mid-call: never called a refusal.
+    const std::pair<CallOutcome::Status, const char*> words[] = {
+        {CallOutcome::Status::NoWindow, "no answer"},
+        {CallOutcome::Status::NoAnswer, "no answer"},
+        {CallOutcome::Status::Failed, "failed"},
+    };
+    for (const auto& [status, word] : words) {
+        report.outcome.status = status;
+        report.errorText = "the host ended";
+        EXPECT_EQ(FormatJson(report), std::string("{\"command\":1003,\"result\":\"") + word +
+                                          "\",\"length\":0,\"reply\":{},\"error\":\"the host "
+                                          "ended\",\"lastError\":null}\n");
+        EXPECT_EQ(FormatText(report), std::string(word) + "\nerror: the host ended\n");
+    }
 }
 
 TEST(CallOutputTest, HostTextBecomesUtf8) {

@@ -21,6 +21,7 @@ struct CallOutcome {
         Ng,       // "RET_NG"
         Refused,  // the plug-in refused the request (message result 0)
         NoWindow, // no plug-in window answered
+        NoAnswer, // the window was there but went away before answering (its host ended)
         Failed,   // no area, or no readable reply header; `error` says why
     };
     Status status = Status::Failed;

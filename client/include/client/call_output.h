@@ -23,8 +23,9 @@ struct CallReport {
     std::optional<int64_t> lastError;     // message 1325 after the call
 };
 
-// {"command":N,"result":"RET_OK"|"RET_NG"|"refused","length":L,"reply":{...},
-//  "error":TEXT_OR_NULL,"lastError":CODE}
+// {"command":N,"result":"RET_OK"|"RET_NG"|"refused"|"no answer"|"failed","length":L,
+//  "reply":{...},"error":TEXT_OR_NULL,"lastError":CODE}: "no answer" when no host answered or
+// it ended mid-call, "failed" when the call could not be made or its reply not read.
 std::string FormatJson(const CallReport& report);
 // "RET_OK" and one "name: value" line per field; texts stay in the host code page.
 std::string FormatText(const CallReport& report);
