@@ -6,10 +6,12 @@
 #include "imaging/image_library.h"
 #include "imaging/image_page.h"
 #include "imaging/import_progress.h"
+#include "imaging/jpeg_as_tiff.h"
 #include "resources/string_table.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace qbsupport {
@@ -27,7 +29,7 @@ void setCreatorAndProducer(PDDoc doc) {
 
 // A Group 4 page goes in with its coded data as stored; any other page, or one the library
 // cannot hand over that way, through its DIB.
-bool importPage(PDDoc doc, const char* imagePath, int32_t i) {
+bool importPage(PDDoc doc, const char* imagePath, int32_t i, const JpegAsTiff* jpeg) {
     PlexiProgress progress{sizeof(PlexiProgress),    1, &ImportLoadProgress,
                            static_cast<uint32_t>(i), 0, 0};
     qb::GlobalHandle g4(ImageLoadG4Data(imagePath, i, &progress));
@@ -36,6 +38,8 @@ bool importPage(PDDoc doc, const char* imagePath, int32_t i) {
     if (IsCallCancelled())
         return false;
     qb::GlobalHandle dib(ImageLoadDib(imagePath, i, &progress));
+    if (jpeg)
+        jpeg->FixResolution(dib.get());
     return dib && AddImagePage(doc, dib.get(), i) != 0;
 }
 
@@ -51,13 +55,14 @@ void putPageFailed(ReplyBlock reply, int32_t index) {
 }
 
 // Every page of the image into doc; false at the first page that fails or a cancel.
-bool importPages(PDDoc doc, const char* imagePath, int32_t pages, ReplyBlock reply) {
+bool importPages(PDDoc doc, const char* imagePath, int32_t pages, const JpegAsTiff* jpeg,
+                 ReplyBlock reply) {
     SetImportPageCount(pages);
     ReportImportProgress(0);
     for (int32_t i = 0; i < pages; ++i) {
         if (IsCallCancelled())
             return false;
-        if (!importPage(doc, imagePath, i)) {
+        if (!importPage(doc, imagePath, i, jpeg)) {
             if (!IsCallCancelled())
                 putPageFailed(reply, i);
             return false;
@@ -78,9 +83,16 @@ PDDoc ImportImageFile(const char* imagePath, ReplyBlock reply) {
         setCreatorAndProducer(doc.get());
     });
     bool ok = code == kErrNone && doc;
+    // A JPEG is one page, read from the TIFF the library makes of it.
+    std::optional<JpegAsTiff> jpeg;
+    if (ok && JpegAsTiff::IsJpeg(imagePath)) {
+        jpeg.emplace();
+        ok = jpeg->Convert(imagePath);
+        imagePath = jpeg->path();
+    }
     if (ok) {
         int32_t pages = ImagePageCount(imagePath);
-        ok = pages > 0 && importPages(doc.get(), imagePath, pages, reply);
+        ok = pages > 0 && importPages(doc.get(), imagePath, pages, jpeg ? &*jpeg : nullptr, reply);
     }
     if (ok)
         ReportImportProgress(100);

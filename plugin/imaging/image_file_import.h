@@ -7,7 +7,8 @@
 
 namespace qbsupport {
 
-// Binds the image library beside the plug-in, reads every page of the image into a new
+// Binds the image library beside the plug-in, reads every page of the image (a multi-page TIFF,
+// or a JPEG as one page) into a new
 // document and unbinds the library again. Null when the library, the image or a page fails, or
 // the call was cancelled; a page that fails leaves a text naming it (counted from 1) in reply.
 qbapi::PDDoc ImportImageFile(const char* imagePath, ReplyBlock reply);

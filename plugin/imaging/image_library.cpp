@@ -82,6 +82,11 @@ HGLOBAL ImageLoadDib(const char* imagePath, int32_t page, PlexiProgress* progres
     return gBinding.loadDib ? gBinding.loadDib(imagePath, page, progress) : nullptr;
 }
 
+int32_t ImageCombine(const char* outputPath, const char* const* inputPaths,
+                     PlexiProgress* progress) {
+    return gBinding.combine ? gBinding.combine(outputPath, inputPaths, progress) : 0;
+}
+
 HGLOBAL ImageLoadG4Data(const char* imagePath, int32_t page, PlexiProgress* progress) {
     return gBinding.loadG4 ? gBinding.loadG4(imagePath, page, progress) : nullptr;
 }

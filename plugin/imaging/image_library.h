@@ -23,6 +23,9 @@ bool ImageLibraryBound();
 // Calls through the bound entry points: 0 pages / no DIB when the entry point is missing.
 int32_t ImagePageCount(const char* imagePath);
 HGLOBAL ImageLoadDib(const char* imagePath, int32_t page, PlexiProgress* progress);
+// TIFF and JPEG files combined into one multi-page TIFF; 0 on failure or without the entry point.
+int32_t ImageCombine(const char* outputPath, const char* const* inputPaths,
+                     PlexiProgress* progress);
 // A page's Group 4 data as stored (see Plexi_LoadG4Data); null when the page is not plain
 // Group 4, on failure or cancel, or when the library has no such entry point.
 HGLOBAL ImageLoadG4Data(const char* imagePath, int32_t page, PlexiProgress* progress);

@@ -4,10 +4,16 @@
 #include "import_fixtures.h"
 #include "pdf_checks.h"
 
+#include "../imagelib/support/fixtures.h"
+
+#include <cstdio>
+#include <jpeglib.h>
+
 #include "pdfhost/api/plugin_api.h"
 
 #include <qpdf/QPDF.hh>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace importtest;
@@ -140,6 +146,52 @@ TEST_F(ImageImport, MixedFileKeepsPageOrderAndDocumentEntries) {
     EXPECT_EQ(InfoField(pdf, "Producer"), "qbsupport.api - 1.2.0.4");
     EXPECT_EQ(InfoField(pdf, "PDF version"), "1.4");
     EXPECT_EQ(InfoField(pdf, "Optimized"), "yes"); // pdfinfo's word for linearized
+}
+
+// A JPEG is one picture: it becomes a one-page document, and its conversion leaves nothing behind.
+TEST_F(ImageImport, AJpegBecomesOnePage) {
+    std::string temporaries = dir.file("tmp");
+    std::filesystem::create_directories(temporaries);
+    const char* oldTmp = std::getenv("TMPDIR");
+    std::string keptTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", temporaries.c_str(), 1);
+    struct Case {
+        const char* what;
+        int components;
+        int dpi; // 0: the JFIF header gives an aspect ratio only
+        const char* size;
+    };
+    for (const Case& c : {Case{"colour, aspect ratio only", 3, 0, "48 x 32"},
+                          Case{"grey at 200 dpi", 1, 200, "17.28 x 11.52"}}) {
+        SCOPED_TRACE(c.what);
+        std::string jpeg = dir.file("in.jpg");
+        std::vector<uint8_t> samples(static_cast<std::size_t>(48) * 32 * c.components, 0x80);
+        ASSERT_TRUE(fixtures::EncodeJpeg(
+            jpeg, 48, 32, c.components, samples, [&](jpeg_compress_struct& cinfo) {
+                cinfo.density_unit = c.dpi ? 1 : 0;
+                cinfo.X_density = cinfo.Y_density = static_cast<unsigned short>(c.dpi ? c.dpi : 1);
+            }));
+        std::filesystem::remove(pdf);
+        HandlerReply reply = RunCommand(2055, {jpeg, pdf});
+        ASSERT_EQ(reply.result, 1) << reply.text();
+        std::vector<ListedImage> images = ListImages(pdf);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].page, 1);
+        EXPECT_EQ(images[0].width, 48);
+        EXPECT_EQ(images[0].height, 32);
+        EXPECT_EQ(PageSizes(pdf), std::vector<std::string>{c.size});
+        EXPECT_TRUE(std::filesystem::is_empty(temporaries)) << "the converted TIFF was left";
+    }
+    // A file that only starts like a JPEG fails as any unreadable image does.
+    qbkit::WriteFile(dir.file("bad.jpg"), std::string("\xff\xd8 not really"));
+    std::filesystem::remove(pdf);
+    EXPECT_EQ(RunCommand(2055, {dir.file("bad.jpg"), pdf}).result, 0);
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(std::filesystem::is_empty(temporaries));
+    if (oldTmp)
+        setenv("TMPDIR", keptTmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST_F(ImageImport, FailuresLeaveNoFile) {
