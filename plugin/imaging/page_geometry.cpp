@@ -115,8 +115,9 @@ void MoveBox(ASFixedRect* box, int32_t rotate, ASFixed dx, ASFixed dy) {
 void NarrowBox(ASFixedRect* box, double z) {
     double width = (box->right / 65536.0 - box->left / 65536.0) / z;
     double height = (box->bottom / 65536.0 - box->top / 65536.0) / z;
-    box->right = box->left + TruncToInt32(width * 65536 + 0.5);
-    box->bottom = box->top + TruncToInt32(height * 65536 + 0.5);
+    // A tiny zoom makes the box wider than 16.16 holds: wrap as the other box sums do.
+    box->right = Wrap(int64_t(box->left) + TruncToInt32(width * 65536 + 0.5));
+    box->bottom = Wrap(int64_t(box->top) + TruncToInt32(height * 65536 + 0.5));
 }
 
 } // namespace qbsupport
