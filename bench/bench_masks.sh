@@ -46,7 +46,7 @@ bench_start_host
 hyperfine --warmup 1 --min-runs 5 --export-json "$work/masks.json" \
     --prepare "cp $work/base.pdf $work/doc.pdf" \
     -n "qbcall mask (300 pages)" \
-    "$qbcall --runtime-dir $run mask $work/doc.pdf 0 -1 5:100,200,300,150" \
+    "$qbcall --runtime-dir $run mask $work/doc.pdf 1 -1 5:100,200,300,150" \
     -n "qpdf --overlay (300 pages)" \
     "qpdf $work/doc.pdf --overlay $work/mask.pdf --repeat=1 -- $work/overlay.pdf"
 qpdf --check "$work/doc.pdf" >/dev/null || bench_fail "our output fails qpdf --check"
