@@ -117,19 +117,20 @@ private:
     std::vector<Fixture> fixtures_;
 };
 
+// The folder goes when the process exits normally, as a fuzz run of a set time does.
 const Sandbox& Setup() {
-    static const Sandbox* sandbox = [] {
+    static const Sandbox sandbox;
+    static const bool ready = [] {
         qb::SetHostCodePage("UTF-8");
         qb::SetUserLanguage(qb::kLangEnglish);
-        auto* s = new Sandbox();
         qbhost::RegisterHostTables();
         qbapi::SetupData data{qbapi::kSetupDataVersion, nullptr, &qbhost::CoreTableInstance(),
                               nullptr};
-        if (!qbsupport::SetupCallback(qbapi::kHandshakeVersion, &data))
-            std::abort();
-        return s;
+        return qbsupport::SetupCallback(qbapi::kHandshakeVersion, &data) != 0;
     }();
-    return *sandbox;
+    if (!ready)
+        std::abort();
+    return sandbox;
 }
 
 // The block's fields with path fields mapped; an unterminated last field stays unterminated.
