@@ -13,6 +13,7 @@
 #include "platform/runtime_tidy.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -154,6 +155,10 @@ int runHost(const std::vector<std::string>& args) {
         else
             return usage();
     }
+    if (std::error_code ec; !std::filesystem::is_directory(plugins, ec)) {
+        std::cerr << "qbhost: the plug-in folder " << plugins << " does not exist\n";
+        return 1;
+    }
     qb::RuntimeDirResult runtime = qb::EnsureRuntimeDir();
     if (!runtime.ok()) {
         std::cerr << "qbhost: " << runtime.error << "\n";
@@ -202,7 +207,9 @@ int runHost(const std::vector<std::string>& args) {
         gWindow = shown.get();
         {
             ControlServer control(loader, window);
-            HostLog("ready");
+            bool anyLoaded = std::any_of(loader.reports().begin(), loader.reports().end(),
+                                         [](const PluginReport& r) { return r.loaded; });
+            HostLog(anyLoaded ? "ready" : "ready, but no plug-in was loaded from " + plugins);
             status = qb::RunMessageLoop();
             HostLog("shutting down");
         }

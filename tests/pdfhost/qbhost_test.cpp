@@ -119,6 +119,9 @@ TEST_F(HostProgram, ExitCodesAndHelpWithoutAHost) {
         {{"--plugins"}, 3, "usage: qbhost"},
         {{"ctl", "--runtime-dir", runtime}, 3, "usage: qbhost"},
         {{"ctl", "--runtime-dir", runtime, "ping"}, 2, "no host is running in "},
+        {{"--plugins", "/no/such/folder", "--runtime-dir", runtime},
+         1,
+         "the plug-in folder /no/such/folder does not exist"},
     };
     const std::string err = dir.file("stderr.txt");
     for (const Case& c : cases) {
