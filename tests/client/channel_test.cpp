@@ -75,7 +75,8 @@ TEST_F(ChannelTest, FailureRefusalAndMissingWindow) {
     EXPECT_EQ(channel_.Call(1003, {"/x.pdf"}, 4096).status, CallOutcome::Status::Refused);
 
     plugin_.Stop();
-    EXPECT_EQ(channel_.Call(1003, {"/x.pdf"}, 4096).status, CallOutcome::Status::NoWindow);
+    // Connected to a window that has gone since: it went away without answering.
+    EXPECT_EQ(channel_.Call(1003, {"/x.pdf"}, 4096).status, CallOutcome::Status::NoAnswer);
     CallChannel other;
     std::string error;
     EXPECT_FALSE(other.Connect(&error));

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs qbupdate on a virtual display against a registry without the product, so that it shows
 # its "not installed" dialog; checks the dialog's title, keeps a screenshot, closes the dialog
-# with the keyboard and expects the program to end with exit code 0. Every wait is bounded.
+# with the keyboard and expects the program to end with exit code 2 (refused, nothing changed).
+# It runs under a Japanese locale, whose title it checks. Every wait is bounded.
 # Usage: gui_smoke.sh QBUPDATE ARTIFACT_DIR. Exit 77 (skip) when Xvfb or the tools are missing.
 set -u
 qbupdate=$1
@@ -49,7 +50,8 @@ export DISPLAY
 mkdir "$work/package"
 cp "$qbupdate" "$work/package/qbupdate"
 printf 'REGEDIT4\n' >"$work/system.reg"
-QB_REGISTRY="$work/system.reg" ASAN_OPTIONS=detect_leaks=0 NO_AT_BRIDGE=1 \
+LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 QB_REGISTRY="$work/system.reg" ASAN_OPTIONS=detect_leaks=0 \
+    NO_AT_BRIDGE=1 \
     "$work/package/qbupdate" >"$work/stdout" 2>"$work/stderr" &
 app_pid=$!
 
@@ -83,7 +85,7 @@ fi
 wait "$app_pid"
 status=$?
 app_pid=
-if [ "$status" -ne 0 ]; then
+if [ "$status" -ne 2 ]; then
     echo "FAIL: qbupdate ended with exit code $status"
     cat "$work/stderr"
     exit 1
