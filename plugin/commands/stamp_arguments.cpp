@@ -5,6 +5,7 @@
 #include "stamping/stamp_fonts.h"
 
 #include "host/host_services.h"
+#include "host/open_pdf.h"
 
 #include <algorithm>
 #include <climits>
@@ -109,11 +110,7 @@ bool StampPage(qbapi::PDDoc doc, int64_t index, ReplyBlock reply,
 }
 
 bool SaveInFull(qbapi::PDDoc doc, ReplyBlock reply) {
-    qbapi::ErrorCode code =
-        qbapi::guarded([&] { Host().model->docSave(doc, qbapi::kSaveFull, nullptr, nullptr); });
-    if (code != qbapi::kErrNone)
-        WriteStampError(code, reply);
-    return code == qbapi::kErrNone;
+    return SavePdfDocument(doc, reply.data, std::min(reply.size, kHostErrorTextSize));
 }
 
 } // namespace qbsupport
