@@ -66,6 +66,15 @@ std::vector<std::string> splitNul(const std::string& text) {
     return parts;
 }
 
+// The host checks each verb's arguments; a name it has no verb for is a usage error here.
+bool knownVerb(const std::string& name) {
+    for (const char* known : {"ping", "plugins", "menus", "menu", "alerts", "modal", "window",
+                              "open", "docs", "activate", "close", "prints", "quit"})
+        if (name == known)
+            return true;
+    return false;
+}
+
 std::string absolutePath(const std::string& path) {
     if (path.empty() || path[0] == '/')
         return path;
@@ -102,7 +111,9 @@ int RunControlClient(const std::vector<std::string>& args) {
         else
             verb.push_back(args[i]);
     }
-    if (verb.empty()) {
+    if (verb.empty() || !knownVerb(verb[0])) {
+        if (!verb.empty())
+            std::cerr << "qbhost ctl: unknown verb \"" << verb[0] << "\"\n";
         std::cerr << kHostUsage;
         return kExitUsage;
     }

@@ -119,6 +119,7 @@ TEST_F(HostProgram, ExitCodesAndHelpWithoutAHost) {
         {{"--plugins"}, 3, "usage: qbhost"},
         {{"ctl", "--runtime-dir", runtime}, 3, "usage: qbhost"},
         {{"ctl", "--runtime-dir", runtime, "ping"}, 2, "no host is running in "},
+        {{"ctl", "--runtime-dir", runtime, "frobnicate"}, 3, "unknown verb \"frobnicate\""},
         {{"--plugins", "/no/such/folder", "--runtime-dir", runtime},
          1,
          "the plug-in folder /no/such/folder does not exist"},
@@ -160,7 +161,7 @@ TEST_F(HostProgram, VerbsWithATestPlugin) {
     EXPECT_EQ(ctl({"window", "state"}).out, "visible\n");
     EXPECT_EQ(ctl({"window", "hide"}).status, 0);
     EXPECT_EQ(ctl({"window", "state"}).out, "hidden\n");
-    EXPECT_EQ(ctl({"frobnicate"}).status, 1);
+    EXPECT_EQ(ctl({"frobnicate"}).status, 3) << "an unknown verb is a usage error";
     EXPECT_EQ(ctl({"quit"}).status, 0);
     EXPECT_EQ(waitHost(), 0);
 }
