@@ -219,7 +219,7 @@ PlacedImage Place(CosDoc doc, const ASFixedRect& box, int32_t rotation,
         at = Corner(layout, box, FixedPoints(picture.WidthInPoints()),
                     FixedPoints(picture.HeightInPoints()));
     }
-    placed->stream = ImageStream(*drawn, doc, key, &run->streams);
+    placed->stream = BuildImageXObject(*drawn, doc, key, &run->streams);
     placed->matrix = ImageMatrix(*drawn, at.h, at.v);
     if (placed->stream == nullptr)
         result.failure = LayoutFailure::Memory;

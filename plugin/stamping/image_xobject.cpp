@@ -141,7 +141,8 @@ ASFixedMatrix ImageMatrix(const RasterImage& image, ASFixed x, ASFixed y) {
     return ASFixedMatrix{FixedFromMm(widthMm), 0, 0, FixedFromMm(heightMm), x, y};
 }
 
-CosObj ImageStream(const RasterImage& image, CosDoc doc, int32_t key, ImageStreamCache* cache) {
+CosObj BuildImageXObject(const RasterImage& image, CosDoc doc, int32_t key,
+                         ImageStreamCache* cache) {
     if (image.bitCount() != 24)
         return nullptr;
     std::vector<uint8_t> rgb = RgbRows(image);

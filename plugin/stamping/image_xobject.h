@@ -33,10 +33,11 @@ private:
 // either resolution is 0.
 qbapi::ASFixedMatrix ImageMatrix(const RasterImage& image, qbapi::ASFixed x, qbapi::ASFixed y);
 
-// The stored image stream of `image` (24 bits per pixel) with key colour `key` (-1: none),
+// The stored image XObject of `image` (24 bits per pixel) with key colour `key` (-1: none),
 // taken from the cache when an equal one is there; nullptr when the image is not 24-bit or
-// memory runs out. Raises the host's error.
-qbapi::CosObj ImageStream(const RasterImage& image, qbapi::CosDoc doc, int32_t key,
-                          ImageStreamCache* cache);
+// memory runs out. Raises the host's error. ImageMatrix places it: kept apart, so that pages
+// with the same box share one placed stream.
+qbapi::CosObj BuildImageXObject(const RasterImage& image, qbapi::CosDoc doc, int32_t key,
+                                ImageStreamCache* cache);
 
 } // namespace qbsupport
