@@ -367,7 +367,7 @@ bool RunAssemblyVerb(const Options& options, int* exitCode) {
                         : usage(problem, "insert");
     } else if (verb == "merge") {
         *exitCode = MergeFields(options.args, &fields, &problem)
-                        ? run(options, +Command::AppendPages, fields)
+                        ? run(options, +Command::MergePages, fields)
                         : usage(problem, "merge");
     } else if (verb == "assemble") {
         PageCounter count = [](const std::string& pdf, int64_t* pages) {

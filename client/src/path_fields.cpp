@@ -38,7 +38,7 @@ const std::vector<FixedPaths>& FixedPathTable() {
         {Command::WriteFontList, {{0, kWrite}}},
         {Command::NumberPagesSimple, {{0, kEdit}}},
         {Command::InsertPages, {{0, kEdit}, {6, kRead}}},
-        {Command::AppendPages, {{0, kEdit}}},
+        {Command::MergePages, {{0, kEdit}}},
         {Command::GetPageRotationShort, {{0, kRead}}},
         {Command::GetCropBox, {{0, kRead}}},
         {Command::GetMediaBox, {{0, kRead}}},
@@ -88,7 +88,7 @@ std::vector<PathField> PathFields(int command, const std::vector<std::string>& a
                 if (field.index < args.size())
                     fields.push_back(field);
     // 2062: destination, item count N, insert flags, then N items (a file or a blank page).
-    if (command == +Command::AppendPages)
+    if (command == +Command::MergePages)
         AddSources(args, 3, CountAt(args, 1), true, &fields);
     // 2101: destination, N1 source files, N2, N3, then the N1 source paths.
     if (command == +Command::AssembleDocument)

@@ -209,7 +209,7 @@ int32_t CmdInsertPages(char* args, int32_t& argLength, ReplyBlock reply) {
 }
 
 // 2062: single pages of files and blank pages appended, then rotations set.
-int32_t CmdAppendPages(char* args, int32_t& argLength, ReplyBlock reply) {
+int32_t CmdMergePages(char* args, int32_t& argLength, ReplyBlock reply) {
     ArgumentFields fields(args, argLength);
     std::optional<std::size_t> n = CountField(fields, 1);
     if (!n || !HasFields(fields, 3 + 3 * static_cast<int64_t>(*n)))

@@ -77,7 +77,7 @@ constexpr CommandEntry kCommands[] = {
 
     // assembly; 2062 and 2101 check the paths among their items and sources themselves
     QB_ROW(InsertPages, kFirst | kSeventh, kNone),
-    QB_ROW(AppendPages, kFirst, kNone),
+    QB_ROW(MergePages, kFirst, kNone),
     QB_ROW(AssembleDocument, kFirst, kNone),
 };
 

@@ -22,7 +22,7 @@
     X(2056, WriteFontList)                                                                         \
     X(2057, NumberPagesSimple)                                                                     \
     X(2061, InsertPages)                                                                           \
-    X(2062, AppendPages)                                                                           \
+    X(2062, MergePages)                                                                            \
     X(2063, GetPageRotationShort)                                                                  \
     X(2064, GetCropBox)                                                                            \
     X(2065, GetMediaBox)                                                                           \
