@@ -3,6 +3,7 @@
 #include "channel/arguments.h"
 #include "channel/call_channel.h"
 #include "commands/assembly.h"
+#include "commands/composite_job.h"
 #include "commands/document_info.h"
 #include "commands/font_list.h"
 #include "commands/headers_footers.h"
@@ -74,6 +75,7 @@ constexpr CommandEntry kCommands[] = {
     QB_ROW(NumberPagesSimple, kFirst, kNone),    // page_numbers
     QB_ROW(AddHeadersFooters, kFirst, kNone),    // headers_footers
     QB_ROW(RemoveHeadersFooters, kFirst, kNone), // headers_footers
+    QB_ROW(CompositeJob, kFirst, kNone),         // composite_job; checks its picture's path
 
     // assembly; 2062 and 2101 check the paths among their items and sources themselves
     QB_ROW(InsertPages, kFirst | kSeventh, kNone),

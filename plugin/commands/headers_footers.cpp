@@ -2,6 +2,7 @@
 
 #include "channel/arguments.h"
 #include "commands/stamp_arguments.h"
+#include "commands/stamp_fields.h"
 #include "host/host_handles.h"
 #include "host/open_pdf.h"
 #include "host/pump_message.h"
@@ -19,41 +20,6 @@ using namespace qbapi;
 namespace {
 
 constexpr std::size_t kHeaderFields = 5, kFooterFields = 14;
-
-// Only the whole part of these 16.16 fields counts.
-double wholeFixed(const ArgumentFields& f, std::size_t index) {
-    return static_cast<double>(f.number(index) / 65536);
-}
-
-// The band whose fields start at `at`: font, size, left text and margin, centre text and
-// offset, right text and margin, vertical margin.
-HeaderFooterSettings readBand(const ArgumentFields& f, std::size_t at) {
-    HeaderFooterSettings s;
-    s.fontName = f.text(at);
-    s.useSystemFont = !IsStandardFontName(s.fontName.c_str());
-    s.fontSize = wholeFixed(f, at + 1);
-    s.leftText = f.text(at + 2);
-    s.leftMargin = wholeFixed(f, at + 3);
-    s.centreText = f.text(at + 4);
-    s.centreOffset = wholeFixed(f, at + 5);
-    s.rightText = f.text(at + 6);
-    s.rightMargin = wholeFixed(f, at + 7);
-    s.verticalMargin = wholeFixed(f, at + 8);
-    return s;
-}
-
-uint8_t presenceOf(const HeaderFooterSettings& h, const HeaderFooterSettings& f) {
-    uint8_t bits = 0;
-    const std::pair<const std::string*, uint8_t> texts[] = {
-        {&h.leftText, kHeaderLeftBit},     {&h.rightText, kHeaderRightBit},
-        {&h.centreText, kHeaderCentreBit}, {&f.leftText, kFooterLeftBit},
-        {&f.rightText, kFooterRightBit},   {&f.centreText, kFooterCentreBit},
-    };
-    for (const auto& [text, bit] : texts)
-        if (!text->empty())
-            bits |= bit;
-    return bits;
-}
 
 struct HeaderFooterJob {
     PDDoc doc;
@@ -88,9 +54,9 @@ bool picksIndex(int64_t selection, int64_t i) {
 int32_t CmdAddHeadersFooters(char* args, int32_t& argLength, ReplyBlock reply) {
     ArgumentFields f(args, argLength);
     HeaderFooterJob job{};
-    job.header = readBand(f, kHeaderFields);
-    job.footer = readBand(f, kFooterFields);
-    job.header.presence = job.footer.presence = presenceOf(job.header, job.footer);
+    job.header = ReadHeaderFooterBand(f, kHeaderFields);
+    job.footer = ReadHeaderFooterBand(f, kFooterFields);
+    job.header.presence = job.footer.presence = HeaderFooterPresence(job.header, job.footer);
     job.offset = static_cast<int32_t>(std::clamp<int64_t>(f.number(4), INT32_MIN, INT32_MAX));
     job.formatFlags = static_cast<uint8_t>(f.number(23));
     job.includeBlank = f.number(24) == 1;

@@ -2,6 +2,8 @@
 #include "commands/image_stamp.h"
 
 #include "channel/arguments.h"
+#include "commands/stamp_arguments.h"
+#include "commands/stamp_fields.h"
 #include "host/host_handles.h"
 #include "host/open_pdf.h"
 #include "resources/string_table.h"
@@ -17,30 +19,8 @@ using namespace qbapi;
 
 namespace {
 
-void WriteError(ErrorCode code, ReplyBlock reply) {
-    WriteHostErrorText(code, reply.data, std::min(kHostErrorTextSize, reply.size));
-}
-
-// Selection 1 keeps pages with an odd number (counted from 1), 2 even ones, 3 none.
-bool Selected(int64_t selection, int64_t index) {
-    if (selection == 1)
-        return (index + 1) % 2 == 1;
-    if (selection == 2)
-        return (index + 1) % 2 == 0;
-    return selection != 3;
-}
-
 ImageStamp StampFrom(const ArgumentFields& fields) {
-    ImageStamp stamp{};
-    auto clamp = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-    };
-    stamp.placement.keyMode = clamp(fields.number(1));
-    stamp.placement.key = clamp(fields.number(2));
-    stamp.placement.layout = clamp(fields.number(3));
-    stamp.placement.opacity = std::strtod(fields.text(4), nullptr) * 0.01;
-    stamp.path = fields.text(5);
-    stamp.tag = fields.text(6);
+    ImageStamp stamp = ReadImageStamp(fields, 1);
     stamp.stampBlankPages = std::strcmp(fields.text(10), "1") == 0;
     stamp.behind = fields.number(11) != 0;
     return stamp;
@@ -53,7 +33,7 @@ bool StampPages(PDDoc doc, int64_t first, int64_t last, int64_t selection, const
     for (int64_t i = first; i <= last; ++i) {
         if (selection == 3)
             *stamped = true;
-        if (!Selected(selection, i))
+        if (!PicksPageNumber(selection, i))
             continue;
         bool ok = false;
         ErrorCode code = guarded([&] {
@@ -63,7 +43,7 @@ bool StampPages(PDDoc doc, int64_t first, int64_t last, int64_t selection, const
                 Host().model->pageNotifyContentsDidChange(page.get());
         });
         if (code != kErrNone) {
-            WriteError(code, reply);
+            WriteStampError(code, reply);
             return false;
         }
         if (!ok)
@@ -90,7 +70,7 @@ int32_t CmdStampImage(char* args, int32_t& argLength, ReplyBlock reply) {
             last = pages - 1;
     });
     if (code != kErrNone) {
-        WriteError(code, reply);
+        WriteStampError(code, reply);
         return 0;
     }
     if (first > last)

@@ -2,6 +2,7 @@
 #include "commands/masks.h"
 
 #include "channel/arguments.h"
+#include "commands/stamp_fields.h"
 #include "host/host_handles.h"
 #include "host/open_pdf.h"
 #include "stamping/markers.h"
@@ -16,32 +17,10 @@ using namespace qbapi;
 namespace {
 
 constexpr std::size_t kErrorTextSize = 255;
-constexpr std::size_t kMaskFields = 5;
 constexpr std::size_t kFirstMaskField = 5;
 
 void WriteError(ErrorCode code, ReplyBlock reply) {
     WriteHostErrorText(code, reply.data, std::min(kErrorTextSize, reply.size));
-}
-
-// The masks of the block; false when the block cannot hold them or a code has no tag.
-bool ReadMasks(const ArgumentFields& fields, int64_t count, std::vector<MaskRecord>* masks) {
-    if (count > static_cast<int64_t>((fields.count() - std::min(fields.count(), kFirstMaskField)) /
-                                     kMaskFields))
-        return false;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
-        std::size_t at = kFirstMaskField + kMaskFields * k;
-        MaskRecord mask{};
-        int64_t type = fields.number(at);
-        if (MaskTag(type < 1 || type > 9 ? 0 : static_cast<int32_t>(type)) == nullptr)
-            return false; // a mask without a tag could never be found or removed again
-        mask.type = static_cast<int32_t>(type);
-        mask.left = fixedFromInt(static_cast<int32_t>(fields.number(at + 1)));
-        mask.top = fixedFromInt(static_cast<int32_t>(fields.number(at + 2)));
-        mask.right = fixedFromInt(static_cast<int32_t>(fields.number(at + 3)));
-        mask.bottom = fixedFromInt(static_cast<int32_t>(fields.number(at + 4)));
-        masks->push_back(mask);
-    }
-    return true;
 }
 
 } // namespace
@@ -54,7 +33,7 @@ int32_t CmdDrawMasks(char* args, int32_t& argLength, ReplyBlock reply) {
     if (count <= 0)
         return 0;
     std::vector<MaskRecord> masks;
-    if (!ReadMasks(fields, count, &masks)) {
+    if (!ReadMasks(fields, kFirstMaskField, count, &masks)) {
         WriteError(err::kBadParameter, reply);
         return 0;
     }

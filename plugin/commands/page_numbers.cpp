@@ -2,6 +2,7 @@
 
 #include "channel/arguments.h"
 #include "commands/stamp_arguments.h"
+#include "commands/stamp_fields.h"
 #include "host/host_handles.h"
 #include "host/open_pdf.h"
 #include "host/pump_message.h"
@@ -18,31 +19,15 @@ namespace {
 
 constexpr std::size_t kOddStyle = 4, kEvenStyle = 11;
 
-// The style whose fields start at `at`: position, margins, size, font, prefix, suffix.
-void readStyle(const ArgumentFields& f, std::size_t at, PageNumberStyle& style) {
-    style.position = static_cast<int32_t>(std::clamp<int64_t>(f.number(at), 0, 10));
-    style.horizontalMargin = LeadingDecimal(f.text(at + 1)) / 65536.0;
-    style.verticalMargin = LeadingDecimal(f.text(at + 2)) / 65536.0;
-    style.size = FixedField(f.text(at + 3));
-    style.prefix = f.text(at + 5);
-    style.suffix = f.text(at + 6);
-}
-
-void takeFont(const CommandFont& font, PageNumberStyle& style) {
-    style.font = font.record();
-    style.systemFont = font.IsSystemFont();
-}
-
 } // namespace
 
 // 2068: numbers with prefix and suffix, odd and even styles, on pages first to last.
 int32_t CmdNumberPages(char* args, int32_t& argLength, ReplyBlock reply) {
     ArgumentFields f(args, argLength);
-    PageNumberStyle odd, even;
-    readStyle(f, kOddStyle, odd);
-    readStyle(f, kEvenStyle, even);
-    const char* oddFont = f.text(kOddStyle + 4);
-    const char* evenFont = f.text(kEvenStyle + 4);
+    PageNumberStyle odd = ReadPageNumberStyle(f, kOddStyle);
+    PageNumberStyle even = ReadPageNumberStyle(f, kEvenStyle);
+    const char* oddFont = PageNumberFontName(f, kOddStyle);
+    const char* evenFont = PageNumberFontName(f, kEvenStyle);
     if (!FontNameFits(oddFont, reply) || !FontNameFits(evenFont, reply))
         return 0;
     OpenDocument doc =
@@ -53,8 +38,8 @@ int32_t CmdNumberPages(char* args, int32_t& argLength, ReplyBlock reply) {
     CommandFont oddRecord, evenRecord;
     if (!oddRecord.Find(oddFont) || !evenRecord.Find(evenFont))
         return 0;
-    takeFont(oddRecord, odd);
-    takeFont(evenRecord, even);
+    UseFont(oddRecord, odd);
+    UseFont(evenRecord, even);
     const PDEGraphicState gs = TextStampGState(rgb.get());
     int64_t first = f.number(2), last = f.number(3);
     if (!ClampLastPage(doc.get(), last, reply))

@@ -66,6 +66,11 @@ bool CommandFont::Find(const std::string& name) {
     return FindStampFont(name.c_str(), system_, record_);
 }
 
+void UseFont(const CommandFont& font, PageNumberStyle& style) {
+    style.font = font.record();
+    style.systemFont = font.IsSystemFont();
+}
+
 int32_t PageIndex(int64_t index) {
     return static_cast<int32_t>(std::clamp<int64_t>(index, -1, INT32_MAX));
 }

@@ -4,6 +4,7 @@
 
 #include "call/reply_block.h"
 #include "host/host_handles.h"
+#include "stamping/page_numbers.h"
 #include "stamping/stamp_fonts.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ private:
     FontRecord record_;
     bool system_ = false;
 };
+
+// The font as the page numbers of style are drawn in; the style holds no reference of its own.
+void UseFont(const CommandFont& font, PageNumberStyle& style);
 
 // The page index a request names, as the host takes it (out of range stays out of range).
 int32_t PageIndex(int64_t index);

@@ -2,6 +2,7 @@
 
 #include "channel/arguments.h"
 #include "commands/stamp_arguments.h"
+#include "commands/stamp_fields.h"
 #include "host/host_handles.h"
 #include "host/open_pdf.h"
 #include "resources/string_table.h"
@@ -14,20 +15,6 @@ namespace qbsupport {
 using namespace qbapi;
 
 namespace {
-
-// Render codes of the request to text rendering modes; only 4 is invisible.
-int32_t renderMode(int64_t code) {
-    switch (code) {
-    case 1:
-        return 1;
-    case 2:
-        return 2;
-    case 4:
-        return 3;
-    default:
-        return 0;
-    }
-}
 
 // Pages first .. last by the selection; false at the first page that fails.
 bool stampPages(PDDoc doc, PDEFont font, const ArgumentFields& f, const TextStampStyle& style,
@@ -48,14 +35,7 @@ int32_t CmdStampText(char* args, int32_t& argLength, ReplyBlock reply) {
     ArgumentFields f(args, argLength);
     if (f.number(12) == 3)
         return 0;
-    TextStampStyle style;
-    style.text = f.text(1);
-    style.size = FixedField(f.text(3));
-    style.angle = static_cast<int32_t>(std::clamp<int64_t>(f.number(4), -360000, 360000));
-    style.fillColour = static_cast<uint32_t>(f.number(5));
-    style.strokeColour = static_cast<uint32_t>(f.number(6));
-    style.transparency = static_cast<int32_t>(std::clamp<int64_t>(f.number(7), -1000, 1000));
-    style.renderMode = renderMode(f.number(8));
+    const TextStampStyle style = ReadTextStampStyle(f, 1);
 
     OpenDocument doc =
         OpenPdfDocument(f.text(0), reply.data, std::min(kHostErrorTextSize, reply.size));

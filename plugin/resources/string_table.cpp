@@ -50,6 +50,9 @@ const qb::StringTable& Table() {
                                  "the picture's resolution."},
              {kStrPictureMemory, "cannot place picture %s: not enough memory."},
              {kStrNothingStamped, "No page of the range was stamped."},
+             {kStrBadMaskCode, "A mask's position code is not one of 1 to 9."},
+             {kStrNoPages, "The document has no pages."},
+             {kStrNoMasks, "The mask step has no masks to draw."},
          }},
         {qb::kLangJapanese,
          {
@@ -97,6 +100,9 @@ const qb::StringTable& Table() {
               "画像 %s を配置できません。画像の解像度ではページが %lld x %lld 画素になります。"},
              {kStrPictureMemory, "画像 %s を配置できません。メモリが足りません。"},
              {kStrNothingStamped, "範囲内のどのページにもスタンプされませんでした。"},
+             {kStrBadMaskCode, "マスクの位置コードが 1 から 9 のいずれでもありません。"},
+             {kStrNoPages, "文書にページがありません。"},
+             {kStrNoMasks, "マスクの手順に描くマスクがありません。"},
          }},
     };
     return table;

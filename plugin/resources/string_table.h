@@ -40,6 +40,9 @@ enum StringId : uint32_t {
     kStrPictureCanvas = 198,      // "%s", two "%lld": width and height
     kStrPictureMemory = 199,
     kStrNothingStamped = 200,
+    kStrBadMaskCode = 201,
+    kStrNoPages = 202,
+    kStrNoMasks = 203,
 };
 
 constexpr std::size_t kResourceTextSize = 512;
