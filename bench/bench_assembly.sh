@@ -13,26 +13,8 @@ bench_need_tools qpdf hyperfine python3
 
 bench_make_work
 
-# One page of typed text, written by hand; qpdf mends the xref and repeats it 100 times.
-python3 - "$work" <<'PY'
-import sys
-work = sys.argv[1]
-content = "".join("BT /F1 10 Tf 50 %d Td (Line %d: the quick brown fox jumps over the lazy dog) Tj ET\n"
-                  % (750 - 12 * i, i) for i in range(60))
-objs = [
-    "<< /Type /Catalog /Pages 2 0 R >>",
-    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-    "<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
-]
-out = "%PDF-1.4\n"
-for i, o in enumerate(objs):
-    out += "%d 0 obj\n%s\nendobj\n" % (i + 1, o)
-out += "trailer\n<< /Root 1 0 R /Size 5 >>\n%%EOF\n"
-open(work + "/page-raw.pdf", "w").write(out)
-PY
-qpdf --warning-exit-0 "$work/page-raw.pdf" "$work/page.pdf" 2>/dev/null
+# One page of typed text, repeated 100 times.
+bench_page_pdf "$(bench_text_lines)" "$work/page.pdf" 612 792
 hundred=()
 for _ in $(seq 100); do hundred+=("$work/page.pdf"); done
 sources=()

@@ -12,34 +12,9 @@ bench_need_tools qpdf hyperfine python3
 
 bench_make_work
 
-# A page of typed text and a page that is only the mask, written by hand; qpdf mends the xref.
-python3 - "$work" <<'PY'
-import sys
-work = sys.argv[1]
-def pdf(content, path):
-    objs = [
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-        "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>",
-        "<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
-    ]
-    out = "%PDF-1.4\n"
-    for i, o in enumerate(objs):
-        out += "%d 0 obj\n%s\nendobj\n" % (i + 1, o)
-    out += "trailer\n<< /Root 1 0 R /Size 5 >>\n%%EOF\n"
-    open(path, "w").write(out)
-lines = "".join("BT /F1 10 Tf 50 %d Td (Line %d: the quick brown fox jumps over the lazy dog) Tj ET\n"
-                % (750 - 12 * i, i) for i in range(60))
-pdf(lines, work + "/page-raw.pdf")
-pdf("/korvqnmasktag1_cb BMC q 1 1 1 rg 100 150 200 50 re f Q EMC", work + "/mask-raw.pdf")
-PY
-qpdf --warning-exit-0 "$work/page-raw.pdf" "$work/page.pdf" 2>/dev/null
-qpdf --warning-exit-0 "$work/mask-raw.pdf" "$work/mask.pdf" 2>/dev/null
-pages=()
-for _ in $(seq 300); do pages+=("$work/page.pdf"); done
-qpdf --empty --pages "${pages[@]}" -- "$work/base.pdf"
-[ "$(qpdf --show-npages "$work/base.pdf")" = 300 ] || bench_fail "no 300-page file"
+# 300 pages of typed text and a page that is only the mask.
+bench_text_file 300 "$work/base.pdf" 612 792
+bench_page_pdf "/korvqnmasktag1_cb BMC q 1 1 1 rg 100 150 200 50 re f Q EMC" "$work/mask.pdf" 612 792
 
 bench_start_host
 

@@ -50,3 +50,45 @@ bench_start_host() {
     done
     grep -q ready "$work/host.log" || bench_fail "qbhost did not start"
 }
+
+# A one-page PDF of the given content stream, A4 (or WIDTH x HEIGHT points), with Helvetica as
+# /F1; written by hand, then qpdf mends the cross-reference table.
+bench_page_pdf() {
+    local content=$1 out=$2 width=${3:-595} height=${4:-842}
+    python3 - "$content" "$out.raw" "$width" "$height" <<'PY'
+import sys
+content, path, width, height = sys.argv[1:]
+objs = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s] /Contents 4 0 R "
+    "/Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"
+    % (width, height),
+    "<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+]
+out = "%PDF-1.4\n"
+for i, o in enumerate(objs):
+    out += "%d 0 obj\n%s\nendobj\n" % (i + 1, o)
+out += "trailer\n<< /Root 1 0 R /Size 5 >>\n%%EOF\n"
+open(path, "w").write(out)
+PY
+    qpdf --warning-exit-0 "$out.raw" "$out" 2>/dev/null
+    rm -f "$out.raw"
+}
+
+# sixty lines of typed text, the content of a typical text page
+bench_text_lines() {
+    python3 -c 'print("".join("BT /F1 10 Tf 50 %d Td (Line %d: the quick brown fox jumps over '\
+'the lazy dog) Tj ET\n" % (750 - 12 * i, i) for i in range(60)))'
+}
+
+# A file of PAGES pages of typed text (A4, or WIDTH x HEIGHT points) at OUT.
+bench_text_file() {
+    local pages=$1 out=$2 width=${3:-595} height=${4:-842}
+    bench_page_pdf "$(bench_text_lines)" "$out.page" "$width" "$height"
+    local list=()
+    for _ in $(seq "$pages"); do list+=("$out.page"); done
+    qpdf --empty --pages "${list[@]}" -- "$out"
+    rm -f "$out.page"
+    [ "$(qpdf --show-npages "$out")" = "$pages" ] || bench_fail "no $pages-page file"
+}

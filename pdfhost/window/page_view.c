@@ -26,6 +26,7 @@ QbPageView* qb_page_view_open(const char* path, const unsigned char* data, size_
     fz_context* ctx = view->ctx;
     fz_stream* stm = NULL;
     fz_var(stm);
+    fz_var(view);
     fz_try(ctx) {
         fz_register_document_handlers(ctx);
         if (path) {
@@ -55,6 +56,7 @@ void qb_page_view_close(QbPageView* view) {
 
 int qb_page_view_count(QbPageView* view) {
     int count = 0;
+    fz_var(count);
     fz_try(view->ctx) count = fz_count_pages(view->ctx, view->doc);
     fz_catch(view->ctx) count = 0;
     return count;
