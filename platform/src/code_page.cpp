@@ -3,6 +3,7 @@
 #include "platform/handles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
@@ -15,13 +16,38 @@ namespace {
 std::mutex codePageMutex;
 std::string explicitCodePage;
 
-std::string localeCodeSet() {
+std::string readLocaleCodeSet() {
     // Read the environment's locale without touching the process-wide one.
     LocaleHandle loc(newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0)));
     if (!loc)
         return "ANSI_X3.4-1968";
     std::string name = nl_langinfo_l(CODESET, loc.get());
     return name.empty() ? "ANSI_X3.4-1968" : name;
+}
+
+// The variables that choose LC_CTYPE, as one key.
+std::string localeVariables() {
+    std::string key;
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        key += value ? value : "";
+        key += '\0';
+    }
+    return key;
+}
+
+// Loading a locale maps and unmaps its files: far too slow for every text a page draws, so
+// the answer is kept until the variables that choose it change.
+std::string localeCodeSet() {
+    static std::mutex cacheMutex;
+    static std::string cachedKey, cachedName;
+    std::string key = localeVariables();
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (cachedName.empty() || key != cachedKey) {
+        cachedName = readLocaleCodeSet();
+        cachedKey = std::move(key);
+    }
+    return cachedName;
 }
 
 const char* utf16Name() {
