@@ -74,6 +74,32 @@ std::string FileProblem(const std::string& path, Kind kind) {
     return {};
 }
 
+// The composite job fails without a text when a font of an enabled step is missing: page
+// numbers (fields 11 and 18), headers and footers (29 and 38), the text stamp's own font.
+std::string CompositeFontText(const std::vector<std::string>& args) {
+    auto field = [&](std::size_t number) {
+        return number <= args.size() ? args[number - 1] : std::string();
+    };
+    std::vector<std::string> names;
+    auto add = [&](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    };
+    if (field(3) == "1")
+        add(field(11)), add(field(18));
+    if (!field(23).empty() && field(23) != "0")
+        add(field(29)), add(field(38));
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "no font named \"" : " or \"") + name + "\"";
+    if (!text.empty())
+        text += " is installed (qbcall fonts lists the names)";
+    if (field(48) == "1")
+        text += std::string(text.empty() ? "" : "; or ") +
+                "the default stamp font (Arial, or MSGothic on a Japanese host) is not installed";
+    return text;
+}
+
 } // namespace
 
 std::string NoHostText() {
@@ -170,6 +196,8 @@ std::string MissingFontText(int command, const std::vector<std::string>& args) {
         return {}; // selection 3 asks for no page and fails at once
     if (command == +Command::StampText)
         return "the default stamp font (Arial, or MSGothic on a Japanese host) is not installed";
+    if (command == +Command::CompositeJob)
+        return CompositeFontText(args);
     if (command == +Command::NumberPagesSimple)
         fields = {7};
     else if (command == +Command::NumberPages)

@@ -1,5 +1,6 @@
 // qbcall: the application's side of the call channel as a command.
 #include "assembly_verbs.h"
+#include "compose_verb.h"
 #include "fonts_verb.h"
 #include "help_text.h"
 #include "import_subcommand.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     if (int exitCode = 0; RunAssemblyVerb(options, &exitCode))
         return exitCode;
     if (int exitCode = 0; RunStampImageVerb(options, &exitCode))
+        return exitCode;
+    if (int exitCode = 0; RunComposeVerb(options, &exitCode))
         return exitCode;
     if (IsMessageCommand(options.command) && options.args.empty())
         return RunMessageCommand(options);

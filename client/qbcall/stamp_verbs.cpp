@@ -2,27 +2,15 @@
 
 #include "protocol/commands.h"
 #include "run_call.h"
+#include "verb_values.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace qbcall {
 
 namespace {
 
 using qbprotocol::Command;
-
-// A whole decimal number that fits 32 bits, with an optional sign.
-bool wholeNumber(const std::string& text, long* value) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    *value = std::strtol(text.c_str(), &end, 10);
-    return errno == 0 && *end == '\0' && *value >= INT_MIN && *value <= INT_MAX;
-}
 
 // CODE:L,T,R,B as the five argument fields of one mask.
 bool maskFields(const std::string& mask, std::vector<std::string>* fields) {
@@ -42,7 +30,7 @@ bool maskFields(const std::string& mask, std::vector<std::string>* fields) {
     if (parts.size() != 5)
         return false;
     for (const std::string& part : parts)
-        if (!wholeNumber(part, &value))
+        if (!WholeNumber(part, &value))
             return false;
     fields->insert(fields->end(), parts.begin(), parts.end());
     return true;
@@ -56,7 +44,7 @@ int usage(const char* text) {
 int runMask(const Options& options) {
     const auto& a = options.args;
     long first = 0, last = 0;
-    if (a.size() < 4 || !wholeNumber(a[1], &first) || !wholeNumber(a[2], &last))
+    if (a.size() < 4 || !WholeNumber(a[1], &first) || !WholeNumber(a[2], &last))
         return usage("usage: qbcall mask PDF FIRST LAST CODE:L,T,R,B...");
     if (first < 1 || (last < 1 && last != -1))
         return usage("FIRST and LAST are page numbers from 1 (LAST -1: the last page)");

@@ -1,12 +1,10 @@
 #include "text_stamp_verbs.h"
 
 #include "failure_reason.h"
-#include "platform/code_page.h"
 #include "protocol/commands.h"
 #include "run_call.h"
+#include "verb_values.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,66 +55,6 @@ int usage(const std::string& problem, const char* form) {
     return kExitUsage;
 }
 
-bool wholeNumber(const std::string& text, long* value) {
-    errno = 0;
-    char* end = nullptr;
-    *value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && errno == 0 && *value >= INT_MIN && *value <= INT_MAX;
-}
-
-// A decimal number in the C locale's form; qbcall never sets another one.
-bool decimal(const std::string& text, double* value) {
-    errno = 0;
-    char* end = nullptr;
-    *value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(*value);
-}
-
-// A 16.16 field from a value people write: 10.5 points is "688128".
-bool fixedField(const std::string& text, std::string* field) {
-    double value = 0;
-    if (!decimal(text, &value) || std::fabs(value) > 30000)
-        return false;
-    *field = std::to_string(std::lround(value * 65536));
-    return true;
-}
-
-// "FIRST-LAST", "FIRST-" or "N", counted from 1, as 0-based fields (-1: the last page).
-bool pageRange(const std::string& text, long* first, long* last) {
-    std::size_t dash = text.find('-');
-    std::string a = text.substr(0, dash);
-    std::string b = dash == std::string::npos ? a : text.substr(dash + 1);
-    if (!wholeNumber(a, first) || *first < 1)
-        return false;
-    if (b.empty())
-        *last = 0;
-    else if (!wholeNumber(b, last) || *last < *first)
-        return false;
-    --*first;
-    --*last;
-    return true;
-}
-
-// odd, even, all as the selection codes of 2068, 2070 and 2075 (on page numbers).
-bool selection(const std::string& text, std::string* code) {
-    static const std::map<std::string, std::string> kCodes = {
-        {"odd", "1"}, {"even", "2"}, {"all", "0"}};
-    auto it = kCodes.find(text);
-    if (it == kCodes.end())
-        return false;
-    *code = it->second;
-    return true;
-}
-
-// A text in the host code page; false when it has characters the code page lacks.
-bool hostText(const std::string& utf8, std::string* host) {
-    std::optional<std::string> converted = qb::Utf8ToHost(utf8);
-    if (!converted)
-        return false;
-    *host = *converted;
-    return true;
-}
-
 // The number call with the PDF path made whole and the page a failure reports.
 int call(const Options& options, int command, std::vector<std::string> fields, long page) {
     Options c = options;
@@ -126,17 +64,16 @@ int call(const Options& options, int command, std::vector<std::string> fields, l
 }
 
 // The shared options of the forms: --pages and --select; false with the problem set.
-struct Range {
-    long first = 0, last = -1;
-    std::string select = "0";
+struct Range : PageRange {
+    int select = 0;
 };
 
 bool readRange(const VerbArgs& v, Range* range, std::string* problem) {
-    if (v.has("--pages") && !pageRange(v.get("--pages"), &range->first, &range->last)) {
+    if (v.has("--pages") && !ParsePageRange(v.get("--pages"), range)) {
         *problem = "--pages takes FIRST-LAST, FIRST- or N, pages counted from 1";
         return false;
     }
-    if (v.has("--select") && !selection(v.get("--select"), &range->select)) {
+    if (v.has("--select") && !ParseSelection(v.get("--select"), &range->select)) {
         *problem = "--select takes odd, even or all";
         return false;
     }
@@ -148,16 +85,6 @@ constexpr const char* kStampTextForm =
     "       [--transparency PERCENT] [--render fill|stroke|fill-stroke|invisible]\n"
     "       [--pages FIRST-LAST] [--select odd|even|all] [--behind] [--tag TAG] [--blank-pages]";
 
-bool colour(const std::string& text, std::string* field) {
-    errno = 0;
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 0);
-    if (text.empty() || *end != '\0' || errno != 0 || value > 0xFFFFFF)
-        return false;
-    *field = std::to_string(value);
-    return true;
-}
-
 int runStampText(const Options& options) {
     VerbArgs v = splitArgs(options.args,
                            {"--size", "--angle", "--fill", "--stroke", "--transparency", "--render",
@@ -167,38 +94,39 @@ int runStampText(const Options& options) {
         return usage(v.problem, kStampTextForm);
     if (v.positional.size() != 2)
         return usage("stamp-text needs PDF and TEXT", kStampTextForm);
-    std::string text, size, fill, stroke, render;
-    long angle = 0, transparency = 0;
+    std::string text, size;
+    long angle = 0, transparency = 0, fill = 0, stroke = 0;
+    int render = 0;
     Range range;
     std::string problem;
-    static const std::map<std::string, std::string> kRender = {
-        {"fill", "0"}, {"stroke", "1"}, {"fill-stroke", "2"}, {"invisible", "4"}};
-    if (!hostText(v.positional[1], &text))
+    if (!HostText(v.positional[1], &text))
         problem = "TEXT has characters the host's code page cannot hold";
-    else if (!fixedField(v.get("--size", "48"), &size) || size[0] == '-' || size == "0")
+    else if (!FixedField(v.get("--size", "48"), &size) || size[0] == '-' || size == "0")
         problem = "--size takes a positive number of points";
-    else if (!wholeNumber(v.get("--angle", "0"), &angle) || std::labs(angle) > 3600)
+    else if (!WholeNumber(v.get("--angle", "0"), &angle) || std::labs(angle) > 3600)
         problem = "--angle takes whole degrees";
-    else if (!colour(v.get("--fill", "0"), &fill) || !colour(v.get("--stroke", "0"), &stroke))
+    else if (!ParseColour(v.get("--fill", "0"), &fill) ||
+             !ParseColour(v.get("--stroke", "0"), &stroke))
         problem = "--fill and --stroke take a colour 0xBBGGRR";
-    else if (!wholeNumber(v.get("--transparency", "0"), &transparency) || transparency < 0 ||
+    else if (!WholeNumber(v.get("--transparency", "0"), &transparency) || transparency < 0 ||
              transparency > 100)
         problem = "--transparency takes a percentage, 0 to 100";
-    else if (!kRender.count(v.get("--render", "fill")))
+    else if (!ParseRender(v.get("--render", "fill"), &render))
         problem = "--render takes fill, stroke, fill-stroke or invisible";
-    else if (v.get("--tag", "qbcall_text").empty())
+    else if (v.get("--tag", kDefaultTextTag).empty())
         problem = "--tag must not be empty: it is how the stamp is removed again";
     else
         readRange(v, &range, &problem);
     if (!problem.empty())
         return usage(problem, kStampTextForm);
     return call(options, +Command::StampText,
-                {AbsolutePath(v.positional[0]), text, "", size, std::to_string(angle), fill, stroke,
-                 std::to_string(transparency), kRender.at(v.get("--render", "fill")),
-                 v.get("--tag", "qbcall_text"), std::to_string(range.first),
-                 std::to_string(range.last), range.select,
-                 v.flags.count("--blank-pages") ? "1" : "0", v.flags.count("--behind") ? "1" : "0"},
-                range.last >= 0 ? range.last + 1 : range.first + 1);
+                {AbsolutePath(v.positional[0]), text, "", size, std::to_string(angle),
+                 std::to_string(fill), std::to_string(stroke), std::to_string(transparency),
+                 std::to_string(render), v.get("--tag", kDefaultTextTag),
+                 std::to_string(range.first), std::to_string(range.last),
+                 std::to_string(range.select), v.flags.count("--blank-pages") ? "1" : "0",
+                 v.flags.count("--behind") ? "1" : "0"},
+                PageAskedFor(range));
 }
 
 constexpr const char* kNumberForm =
@@ -209,23 +137,11 @@ constexpr const char* kNumberForm =
     "       qbcall number-pages PDF --simple [--start N] [--pages FIRST-LAST] [--offset MM]\n"
     "       [--distance MM] [--size PT] [--font NAME]";
 
-bool position(const std::string& text, std::string* code) {
-    static const std::map<std::string, std::string> kPlaces = {
-        {"top-left", "1"},      {"top-centre", "2"},  {"top-center", "2"},
-        {"top-right", "3"},     {"bottom-left", "7"}, {"bottom-centre", "8"},
-        {"bottom-center", "8"}, {"bottom-right", "9"}};
-    auto it = kPlaces.find(text);
-    if (it == kPlaces.end())
-        return false;
-    *code = it->second;
-    return true;
-}
-
 // "H,V" millimetres as two 16.16 fields.
 bool margins(const std::string& text, std::string* h, std::string* v) {
     std::size_t comma = text.find(',');
-    return comma != std::string::npos && fixedField(text.substr(0, comma), h) &&
-           fixedField(text.substr(comma + 1), v);
+    return comma != std::string::npos && FixedField(text.substr(0, comma), h) &&
+           FixedField(text.substr(comma + 1), v);
 }
 
 // One parity's seven fields; `even` reads the --even- options, falling back to the odd ones.
@@ -235,50 +151,54 @@ bool numberStyle(const VerbArgs& v, bool even, std::vector<std::string>* fields,
         return even && v.has("--even-" + name.substr(2)) ? v.get("--even-" + name.substr(2))
                                                          : v.get(name, otherwise);
     };
-    std::string place, h, vert, size, font, prefix, suffix;
-    if (!position(get("--position", "bottom-centre"), &place))
+    std::string h, vert, size, font, prefix, suffix;
+    int place = 0;
+    if (!ParseNumberPosition(get("--position", "bottom-centre"), &place))
         *problem = "a position is top-left, top-centre, top-right, bottom-left, bottom-centre or "
                    "bottom-right";
     else if (!margins(get("--margins", "10,10"), &h, &vert))
         *problem = "margins are H,V in millimetres";
-    else if (!fixedField(get("--size", "10"), &size) || size[0] == '-')
+    else if (!FixedField(get("--size", "10"), &size) || size[0] == '-')
         *problem = "a size is a positive number of points";
-    else if (!hostText(get("--font", "Helvetica"), &font) ||
-             !hostText(get("--prefix", ""), &prefix) || !hostText(get("--suffix", ""), &suffix))
+    else if (!HostText(get("--font", "Helvetica"), &font) ||
+             !HostText(get("--prefix", ""), &prefix) || !HostText(get("--suffix", ""), &suffix))
         *problem = "a font, prefix or suffix has characters the host's code page cannot hold";
     else
-        fields->insert(fields->end(), {place, h, vert, size, font, prefix, suffix});
+        fields->insert(fields->end(), {std::to_string(place), h, vert, size, font, prefix, suffix});
     return problem->empty();
 }
 
 int runNumberSimple(const Options& options, const VerbArgs& v) {
-    long start = 1, first = 0, last = -1;
+    long start = 1;
+    PageRange pages;
     double offset = 0, distance = 10, size = 10;
     std::string font;
-    if (!wholeNumber(v.get("--start", "1"), &start) ||
-        (v.has("--pages") && !pageRange(v.get("--pages"), &first, &last)) ||
-        !decimal(v.get("--offset", "0"), &offset) ||
-        !decimal(v.get("--distance", "10"), &distance) || !decimal(v.get("--size", "10"), &size) ||
-        size < 1 || size > 10000 || !hostText(v.get("--font", ""), &font))
+    if (!WholeNumber(v.get("--start", "1"), &start) ||
+        (v.has("--pages") && !ParsePageRange(v.get("--pages"), &pages)) ||
+        !DecimalNumber(v.get("--offset", "0"), &offset) ||
+        !DecimalNumber(v.get("--distance", "10"), &distance) ||
+        !DecimalNumber(v.get("--size", "10"), &size) || size < 1 || size > 10000 ||
+        !HostText(v.get("--font", ""), &font))
         return usage("--simple takes --start N, --pages FIRST-LAST, --offset MM, --distance MM, "
                      "--size PT (whole points) and --font NAME",
                      kNumberForm);
     const std::string pdf = AbsolutePath(v.positional[0]);
-    if (last < 0) {
-        int64_t pages = 0;
-        if (!AskPageCount(pdf, &pages)) {
+    if (pages.last < 0) {
+        int64_t count = 0;
+        if (!AskPageCount(pdf, &count)) {
             std::fprintf(stderr, "qbcall: %s: cannot count its pages\n", pdf.c_str());
             return kExitNg;
         }
-        last = static_cast<long>(pages) - 1;
+        pages.last = static_cast<long>(count) - 1;
     }
     char number[2][64];
     std::snprintf(number[0], sizeof number[0], "%.4f", offset);
     std::snprintf(number[1], sizeof number[1], "%.4f", distance);
     return call(options, +Command::NumberPagesSimple,
-                {pdf, std::to_string(start), std::to_string(first + 1), std::to_string(last + 1),
-                 number[0], number[1], std::to_string(std::lround(size)), font},
-                last + 1);
+                {pdf, std::to_string(start), std::to_string(pages.first + 1),
+                 std::to_string(pages.last + 1), number[0], number[1],
+                 std::to_string(std::lround(size)), font},
+                pages.last + 1);
 }
 
 int runNumberPages(const Options& options) {
@@ -298,7 +218,7 @@ int runNumberPages(const Options& options) {
     Range range;
     std::string problem;
     std::vector<std::string> fields;
-    if (!wholeNumber(v.get("--start", "1"), &start))
+    if (!WholeNumber(v.get("--start", "1"), &start))
         problem = "--start takes a whole number";
     else if (readRange(v, &range, &problem))
         numberStyle(v, false, &fields, &problem) && numberStyle(v, true, &fields, &problem);
@@ -307,9 +227,8 @@ int runNumberPages(const Options& options) {
     fields.insert(fields.begin(), {AbsolutePath(v.positional[0]), std::to_string(start),
                                    std::to_string(range.first), std::to_string(range.last)});
     fields.push_back(v.flags.count("--blank-pages") ? "1" : "0");
-    fields.push_back(range.select);
-    return call(options, +Command::NumberPages, fields,
-                range.last >= 0 ? range.last + 1 : range.first + 1);
+    fields.push_back(std::to_string(range.select));
+    return call(options, +Command::NumberPages, fields, PageAskedFor(range));
 }
 
 constexpr const char* kHeaderForm =
@@ -336,24 +255,24 @@ int runHeaderFooter(const Options& options) {
     for (const char* name : {"--header-left", "--header-centre", "--header-right", "--footer-left",
                              "--footer-centre", "--footer-right"}) {
         std::string host;
-        if (!hostText(v.get(name), &host))
+        if (!HostText(v.get(name), &host))
             problem = std::string(name) + " has characters the host's code page cannot hold";
         texts.push_back(host);
     }
     std::string marginText = v.get("--margins", "10,10");
     std::size_t comma = marginText.find(',');
     if (!problem.empty()) {
-    } else if (!hostText(v.get("--font", "Helvetica"), &font))
+    } else if (!HostText(v.get("--font", "Helvetica"), &font))
         problem = "--font has characters the host's code page cannot hold";
-    else if (!wholeNumber(v.get("--size", "10"), &size) || size < 1 || size > 30000)
+    else if (!WholeNumber(v.get("--size", "10"), &size) || size < 1 || size > 30000)
         problem = "--size takes whole points";
-    else if (comma == std::string::npos || !wholeNumber(marginText.substr(0, comma), &h) ||
-             !wholeNumber(marginText.substr(comma + 1), &vert) || std::labs(h) > 30000 ||
+    else if (comma == std::string::npos || !WholeNumber(marginText.substr(0, comma), &h) ||
+             !WholeNumber(marginText.substr(comma + 1), &vert) || std::labs(h) > 30000 ||
              std::labs(vert) > 30000)
         problem = "--margins takes H,V in whole millimetres";
-    else if (!wholeNumber(v.get("--centre-offset", "0"), &centre) || std::labs(centre) > 30000)
+    else if (!WholeNumber(v.get("--centre-offset", "0"), &centre) || std::labs(centre) > 30000)
         problem = "--centre-offset takes whole millimetres";
-    else if (!wholeNumber(v.get("--offset", "1"), &offset))
+    else if (!WholeNumber(v.get("--offset", "1"), &offset))
         problem = "--offset takes a whole number: the number the file's first page gets";
     else
         readRange(v, &range, &problem);
@@ -362,7 +281,7 @@ int runHeaderFooter(const Options& options) {
     auto fixed = [](long value) { return std::to_string(static_cast<long long>(value) * 65536); };
     int format = v.flags.count("--format") ? 0x77 : 0;
     std::vector<std::string> fields = {AbsolutePath(v.positional[0]), std::to_string(range.first),
-                                       std::to_string(range.last), range.select,
+                                       std::to_string(range.last), std::to_string(range.select),
                                        std::to_string(offset)};
     for (int band = 0; band < 2; ++band) {
         const std::string* t = &texts[band * 3];
@@ -371,8 +290,7 @@ int runHeaderFooter(const Options& options) {
     }
     fields.push_back(std::to_string(format));
     fields.push_back(v.flags.count("--blank-pages") ? "1" : "0");
-    return call(options, +Command::AddHeadersFooters, fields,
-                range.last >= 0 ? range.last + 1 : range.first + 1);
+    return call(options, +Command::AddHeadersFooters, fields, PageAskedFor(range));
 }
 
 constexpr const char* kRemoveForm =
@@ -397,10 +315,9 @@ int runRemoveHeaderFooter(const Options& options) {
     for (const char* name : kNames) // no flag: all six
         fields.push_back(v.flags.empty() || v.flags.count(name) ? "1" : "0");
     // This command tests its selection on the 0-based index: odd pages are even indices.
-    std::string select = range.select == "1" ? "2" : range.select == "2" ? "1" : "0";
+    std::string select = range.select == 1 ? "2" : range.select == 2 ? "1" : "0";
     fields.insert(fields.end(), {std::to_string(range.first), std::to_string(range.last), select});
-    return call(options, +Command::RemoveHeadersFooters, fields,
-                range.last >= 0 ? range.last + 1 : range.first + 1);
+    return call(options, +Command::RemoveHeadersFooters, fields, PageAskedFor(range));
 }
 
 } // namespace
