@@ -255,6 +255,7 @@ TEST_F(QbcallTest, HelpForEverySubcommandAndUsageThatNamesWhatIsMissing) {
                                                {"header-footer", "--help"},
                                                {"remove-header-footer", "--help"},
                                                {"fonts", "--help"},
+                                               {"compose", "--help"},
                                                {"busy", "--help"},
                                                {"last-error", "-h"},
                                                {"main-window", "-h"},
@@ -714,6 +715,58 @@ TEST_F(QbcallTest, TextStampFormsSendTheirCommandsFields) {
         EXPECT_EQ(RunQbcall(args).exitCode, 3) << args[0] << " " << args.back();
     }
     EXPECT_EQ(plugin_.requests().size(), sent);
+}
+
+// compose reads a JSON job and sends its fields as command 3000; --print-fields shows the
+// same fields without sending; a bad job is a usage error naming the file and the key.
+TEST_F(QbcallTest, ComposeSendsTheJobFileAsCommand3000) {
+    const std::string work = qbtest::UseTemporaryRuntimeDir() + "/compose";
+    const std::string errors = work + ".err";
+    std::filesystem::create_directories(work);
+    std::ofstream(work + "/doc.pdf") << "%PDF-1.4\n";
+    std::ofstream(work + "/job.json") << R"({"numbers": {"font": "NoSuchFont", "pages": "2-"},
+               "masks": {"boxes": [{"left": 0, "top": 50, "right": 50, "bottom": 0}]}})";
+    std::ofstream(work + "/bad.json") << R"({"numbers": {"colour": "red"}})";
+    Reply({});
+    Result printed =
+        RunQbcall({"compose", "--print-fields", "--job", "job.json", "doc.pdf"}, {work, errors});
+    EXPECT_EQ(printed.exitCode, 0) << FileText(errors);
+    EXPECT_TRUE(plugin_.requests().empty());
+    Result sent = RunQbcall({"compose", "doc.pdf", "--job", "job.json"}, {work, errors});
+    EXPECT_EQ(sent.exitCode, 0) << FileText(errors);
+    std::vector<FakeRequest> requests = plugin_.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].command, 3000);
+    ASSERT_EQ(requests[0].args.size(), 95u);
+    EXPECT_EQ(requests[0].args[0], work + "/doc.pdf");
+    std::string lines;
+    for (std::size_t i = 0; i < requests[0].args.size(); ++i)
+        lines += std::to_string(i + 1) + "\t" + requests[0].args[i] + "\n";
+    EXPECT_EQ(printed.out, lines);
+
+    // Without a text from the plug-in, the failure names the job's fonts.
+    Reply({}, 0);
+    EXPECT_EQ(RunQbcall({"compose", "doc.pdf", "--job", "job.json"}, {work, errors}).exitCode, 1);
+    EXPECT_NE(FileText(errors).find("no font named \"NoSuchFont\""), std::string::npos)
+        << FileText(errors);
+
+    const std::size_t before = plugin_.requests().size();
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    } cases[] = {
+        {{"compose", "doc.pdf", "--job", "bad.json"}, "bad.json: unknown key \"numbers.colour\""},
+        {{"compose", "doc.pdf", "--job", "none.json"}, "none.json: cannot read the job file"},
+        {{"compose", "doc.pdf", "--job", "."}, ". is a folder, not a job file"},
+        {{"compose", "doc.pdf"}, "compose needs --job FILE"},
+        {{"compose", "--job", "job.json"}, "compose needs PDF"},
+        {{"compose", "doc.pdf", "--job", "job.json", "--force"}, "unknown option --force"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunQbcall(c.args, {work, errors}).exitCode, 3) << c.says;
+        EXPECT_NE(FileText(errors).find(c.says), std::string::npos) << FileText(errors);
+    }
+    EXPECT_EQ(plugin_.requests().size(), before);
 }
 
 } // namespace
