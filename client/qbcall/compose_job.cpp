@@ -6,8 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
-
 namespace qbcall {
 namespace {
 
@@ -35,17 +33,6 @@ std::string Text(long value) {
 
 std::string Bit(bool value) {
     return value ? "1" : "0";
-}
-
-// A real number as the opacity field takes it: plain decimals, no exponent.
-std::string Real(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4f", value);
-    std::string s = text;
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
 }
 
 std::string HostTextOf(const JobObject& o, const char* key, const std::string& otherwise) {
@@ -198,7 +185,7 @@ void PutImageStamp(const JobObject& o, Fields& f) {
         o.Fail("layout", "must be 1 to 11 or a layout name (qbcall stamp-image --help lists "
                          "them)");
     f.Put(62, {Bit(o.present()), Text(mode), Text(key), Text(layout),
-               Real(o.Number("opacity", 100, 0, 100, "percent")),
+               PlainNumber(o.Number("opacity", 100, 0, 100, "percent")),
                picture.empty() ? "" : AbsolutePath(picture), Tag(o, kDefaultPictureTag),
                Bit(o.Flag("blankPages", false))});
     PutPages(f, ReadPages(o), 70, 71, 72);

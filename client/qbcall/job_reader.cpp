@@ -1,28 +1,18 @@
 #include "job_reader.h"
 
+#include "verb_values.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <cstdio>
 
 namespace qbcall {
 namespace {
 
 using nlohmann::json;
 
-// A number as people write it: no trailing zeros, no exponent.
-std::string Plain(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    std::string s = text;
-    s.erase(s.find_last_not_of('0') + 1);
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    return s;
-}
-
 std::string Range(double low, double high, const char* unit) {
-    return std::string(unit) + " from " + Plain(low) + " to " + Plain(high);
+    return std::string(unit) + " from " + PlainNumber(low) + " to " + PlainNumber(high);
 }
 
 } // namespace
@@ -42,7 +32,7 @@ bool JobObject::Has(const char* key) const {
 }
 
 std::string JobObject::Name(const std::string& key) const {
-    return path_.empty() ? key : key.empty() || key[0] == '[' ? path_ + key : path_ + "." + key;
+    return path_.empty() ? key : path_ + "." + key;
 }
 
 void JobObject::Fail(const std::string& key, const std::string& what) const {

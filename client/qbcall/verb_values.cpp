@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -133,6 +134,16 @@ bool ParsePictureKey(const std::string& text, long* mode, long* colour) {
 
 bool ParseOpacity(const std::string& text, double* percent) {
     return DecimalNumber(text, percent) && *percent >= 0 && *percent <= 100;
+}
+
+std::string PlainNumber(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    std::string s = text;
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.')
+        s.pop_back();
+    return s == "-0" ? "0" : s;
 }
 
 bool HostText(const std::string& utf8, std::string* host) {

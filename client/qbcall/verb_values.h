@@ -47,6 +47,10 @@ bool ParsePictureKey(const std::string& text, long* mode, long* colour);
 // 0 to 100 percent, fractions allowed.
 bool ParseOpacity(const std::string& text, double* percent);
 
+// A number as people write it and the real-number fields take it: up to four decimals, no
+// trailing zeros, no exponent.
+std::string PlainNumber(double value);
+
 // A UTF-8 text in the host code page; false when it has characters the code page lacks.
 bool HostText(const std::string& utf8, std::string* host);
 
