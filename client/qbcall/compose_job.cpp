@@ -95,7 +95,7 @@ void PutPages(Fields& f, const Pages& p, int first, int last, int select) {
     f[select] = Text(p.select);
 }
 
-// Fields 3-22: page numbers; the style keys apply to all pages, "even" changes even ones.
+// The seven fields of a page-number style; keys not given keep `otherwise`.
 void PutNumberStyle(const JobObject& o, const std::vector<std::string>& otherwise,
                     std::vector<std::string>* style) {
     int position = std::stoi(otherwise[0]);
@@ -114,6 +114,7 @@ void PutNumberStyle(const JobObject& o, const std::vector<std::string>& otherwis
               HostTextOf(o, "suffix", otherwise[6])};
 }
 
+// Fields 3-22: page numbers; the style keys apply to all pages, "even" changes even ones.
 void PutNumbers(const JobObject& o, Fields& f) {
     o.Expect({"start", "pages", "select", "blankPages", "position", "horizontalMargin",
               "verticalMargin", "size", "font", "prefix", "suffix", "even"});
@@ -125,7 +126,7 @@ void PutNumbers(const JobObject& o, Fields& f) {
     PutNumberStyle(o, {"8", ten, ten, ten, "Helvetica", "", ""}, &odd);
     PutNumberStyle(evenObject, odd, &even);
     f[3] = Bit(o.present());
-    f[4] = Text(o.Whole("start", 1, -kBigNumber, kBigNumber, "pages"));
+    f[4] = Text(o.Whole("start", 1, -kBigNumber, kBigNumber, ""));
     PutPages(f, ReadPages(o), 5, 6, 22);
     for (int i = 0; i < 7; ++i) {
         f[7 + i] = odd[std::size_t(i)];
@@ -149,7 +150,7 @@ void PutHeaderFooter(const JobObject& o, Fields& f) {
     o.Expect({"header", "footer", "offset", "pages", "select", "blankPages"});
     f[23] = Bit(o.present());
     PutPages(f, ReadPages(o), 24, 25, 27);
-    f[26] = Text(o.Whole("offset", 1, -kBigNumber, kBigNumber, "pages"));
+    f[26] = Text(o.Whole("offset", 1, -kBigNumber, kBigNumber, ""));
     PutBand(o.Object("header"), f, 29);
     PutBand(o.Object("footer"), f, 38);
     f[47] = Bit(o.Flag("blankPages", false));
@@ -223,7 +224,7 @@ void PutMasks(const JobObject& o, Fields& f) {
     f[90] = Text(long(boxes.size()));
     for (const JobObject& box : boxes) {
         box.Expect({"position", "left", "top", "right", "bottom"});
-        f.Append(Text(box.Whole("position", 1, 1, 9, "the codes")));
+        f.Append(Text(box.Whole("position", 1, 1, 9, "")));
         for (const char* edge : {"left", "top", "right", "bottom"}) {
             if (!box.Has(edge))
                 box.Fail(edge, "is needed (whole points)");

@@ -11,8 +11,10 @@ namespace {
 
 using nlohmann::json;
 
+// "of UNIT from LOW to HIGH", or without a unit "from LOW to HIGH".
 std::string Range(double low, double high, const char* unit) {
-    return std::string(unit) + " from " + PlainNumber(low) + " to " + PlainNumber(high);
+    return (*unit ? "of " + std::string(unit) + " " : "") + "from " + PlainNumber(low) + " to " +
+           PlainNumber(high);
 }
 
 } // namespace
@@ -93,7 +95,7 @@ double JobObject::Number(const char* key, double otherwise, double low, double h
         return otherwise;
     double value = v->is_number() ? v->get<double>() : NAN;
     if (!(value >= low && value <= high))
-        Fail(key, "must be a number of " + Range(low, high, unit));
+        Fail(key, "must be a number " + Range(low, high, unit));
     return value;
 }
 
@@ -105,7 +107,7 @@ long JobObject::Whole(const char* key, long otherwise, long low, long high,
     double value = v->is_number() ? v->get<double>() : NAN;
     bool whole = v->is_number_integer() || (v->is_number_float() && value == std::trunc(value));
     if (!whole || !(value >= double(low) && value <= double(high)))
-        Fail(key, "must be a whole number of " + Range(double(low), double(high), unit));
+        Fail(key, "must be a whole number " + Range(double(low), double(high), unit));
     return v->is_number_unsigned()  ? long(v->get<unsigned long long>())
            : v->is_number_integer() ? long(v->get<long long>())
                                     : long(value);
