@@ -19,9 +19,8 @@ bench_page_pdf " " "$work/marks.pdf"
 python3 - "$work/logo.bmp" <<'PY'
 import struct, sys
 w, h = 600, 300
-stride = w * 3
-body = b"".join(bytes((255, 255, 255) if (x // 40 + y // 30) % 3 == 0 else
-                      (128, (y * 5) & 255, (x * 3) & 255) for x in range(w)).ljust(stride, b"\0")
+body = b"".join(b"".join(b"\xff\xff\xff" if (x // 40 + y // 30) % 3 == 0 else
+                         bytes((128, (y * 5) & 255, (x * 3) & 255)) for x in range(w))
                 for y in range(h))
 header = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(body), 2835, 2835, 0, 0)
 open(sys.argv[1], "wb").write(b"BM" + struct.pack("<IHHI", 54 + len(body), 0, 0, 54) + header + body)
