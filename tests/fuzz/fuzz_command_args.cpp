@@ -1,12 +1,15 @@
 // Argument blocks of every command in the table, run through the dispatcher against the real
 // host tables in this process, as the channel runs them.
 //
-// Input: one byte picks the command, one the reply size, the rest is the argument block. Path
-// fields never reach the machine's files: "/name" becomes that name inside a private folder that
-// holds a two-page PDF (doc.pdf) and a one-page TIFF (image.tif), fresh for every input; other
-// texts stay as they are (and are refused as relative paths).
+// Input: two bytes pick the command, one the reply size, the rest is the argument block. No field
+// reaches the machine's files: every field that starts with '/' (the path fields, and the paths
+// among the items and sources of the commands whose fields are not fixed) becomes that name
+// inside a private folder that holds a two-page PDF (doc.pdf), a one-page TIFF (image.tif) and a
+// small picture (picture.bmp), fresh for every input; other texts stay as they are (and path
+// fields holding them are refused as relative paths).
 #include "commands/command_table.h"
 #include "core/tables.h"
+#include "imaging/image_library.h"
 #include "lifecycle/plugin_lifecycle.h"
 #include "testkit/testkit.h"
 
@@ -17,6 +20,7 @@
 #include <tiffio.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -54,6 +58,29 @@ std::string WriteFixtureTiff(const std::string& path) {
     return qbkit::ReadFile(path);
 }
 
+void PutLittleEndian(std::string& bytes, uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+        bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+// A 4 x 3 picture of 24-bit pixels, bottom-up, rows padded to four bytes.
+std::string FixtureBmp() {
+    constexpr uint32_t kWidth = 4, kHeight = 3, kRow = kWidth * 3, kHeaders = 14 + 40;
+    std::string bmp = "BM";
+    PutLittleEndian(bmp, kHeaders + kRow * kHeight, 4);
+    PutLittleEndian(bmp, 0, 4);
+    PutLittleEndian(bmp, kHeaders, 4);
+    for (uint32_t v : {40u, kWidth, kHeight})
+        PutLittleEndian(bmp, v, 4);
+    PutLittleEndian(bmp, 1, 2);
+    PutLittleEndian(bmp, 24, 2);
+    for (uint32_t v : {0u, kRow * kHeight, 5906u, 5906u, 0u, 0u})
+        PutLittleEndian(bmp, v, 4);
+    for (uint32_t i = 0; i < kRow * kHeight; ++i)
+        bmp += static_cast<char>(i * 37 & 0xFF);
+    return bmp;
+}
+
 class Sandbox {
 public:
     Sandbox() {
@@ -72,6 +99,7 @@ public:
         qbkit::MakePdf(files_ + "/doc.pdf", 2, {{"Title", "fuzz"}});
         fixtures_.push_back({"doc.pdf", qbkit::ReadFile(files_ + "/doc.pdf")});
         fixtures_.push_back({"image.tif", WriteFixtureTiff(files_ + "/image.tif")});
+        fixtures_.push_back({"picture.bmp", FixtureBmp()});
     }
     ~Sandbox() {
         std::error_code ignored;
@@ -126,16 +154,20 @@ const Sandbox& Setup() {
         qbhost::RegisterHostTables();
         qbapi::SetupData data{qbapi::kSetupDataVersion, nullptr, &qbhost::CoreTableInstance(),
                               nullptr};
-        return qbsupport::SetupCallback(qbapi::kHandshakeVersion, &data) != 0;
+        // The plug-in looks for the image library beside its own file, which this program is
+        // not: bind the built one, or every import fails before it reads a byte.
+        return qbsupport::SetupCallback(qbapi::kHandshakeVersion, &data) != 0 &&
+               qbsupport::LoadImageLibrary(QB_PLEXI_LIBRARY) != 0;
     }();
     if (!ready)
         std::abort();
     return sandbox;
 }
 
-// The block's fields with path fields mapped; an unterminated last field stays unterminated.
-std::vector<char> BuildBlock(const qbsupport::CommandEntry& entry, const uint8_t* data,
-                             std::size_t size, const Sandbox& sandbox) {
+// The block's fields with every absolute path mapped; an unterminated last field stays
+// unterminated. The table's path fields are not enough: 2062 and 2101 (and any command whose
+// fields are not fixed) take paths among their items.
+std::vector<char> BuildBlock(const uint8_t* data, std::size_t size, const Sandbox& sandbox) {
     std::vector<std::string> fields(1);
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == '\0')
@@ -148,8 +180,7 @@ std::vector<char> BuildBlock(const qbsupport::CommandEntry& entry, const uint8_t
         fields.pop_back();
     std::vector<char> block;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const bool isPath = i < 32 && (entry.pathFields >> i & 1u) != 0;
-        const std::string text = isPath ? sandbox.MapPath(fields[i]) : fields[i];
+        const std::string text = sandbox.MapPath(fields[i]);
         block.insert(block.end(), text.begin(), text.end());
         if (i + 1 < fields.size() || terminated)
             block.push_back('\0');
@@ -157,21 +188,29 @@ std::vector<char> BuildBlock(const qbsupport::CommandEntry& entry, const uint8_t
     return block;
 }
 
+// The command of that number; any other value picks a row, so that every mutation runs one. By
+// number, a checked-in input keeps its command when the table gains rows.
+const qbsupport::CommandEntry& PickCommand(uint32_t value) {
+    if (const qbsupport::CommandEntry* entry = qbsupport::FindCommand(static_cast<int32_t>(value)))
+        return *entry;
+    std::size_t count = 0;
+    const qbsupport::CommandEntry* table = qbsupport::CommandTable(&count);
+    return table[value % count];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (size < 2)
+    if (size < 3)
         return 0;
     const Sandbox& sandbox = Setup();
-    std::size_t count = 0;
-    const qbsupport::CommandEntry* table = qbsupport::CommandTable(&count);
-    const qbsupport::CommandEntry& entry = table[data[0] % count];
+    const qbsupport::CommandEntry& entry = PickCommand(data[0] | data[1] << 8);
     // The channel guarantees the cleared size; larger areas let bitmaps come back.
     constexpr std::size_t kReplySizes[] = {qbprotocol::kClearedReplySize, 1024, 65536, 1 << 20};
-    const std::size_t replySize = kReplySizes[data[1] % std::size(kReplySizes)];
+    const std::size_t replySize = kReplySizes[data[2] % std::size(kReplySizes)];
 
     sandbox.Reset();
-    std::vector<char> block = BuildBlock(entry, data + 2, size - 2, sandbox);
+    std::vector<char> block = BuildBlock(data + 3, size - 3, sandbox);
     int32_t argLength = static_cast<int32_t>(block.size());
     block.push_back('\0');              // the channel's NUL after the block
     std::vector<char> reply(replySize); // exactly the block: the sanitizers see any overrun
