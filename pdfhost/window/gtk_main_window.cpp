@@ -46,35 +46,63 @@ GtkMessageType messageType(AlertIcon icon) {
     }
 }
 
-using RunItem = std::function<void(const std::string&)>;
-
 struct MenuAction {
     std::string name;
-    RunItem run;
+    const GtkMainWindow::Actions* actions;
 };
+
+constexpr const char* kItemName = "qb-item-name";
 
 void menuActivated(GtkMenuItem*, gpointer data) {
     auto* action = static_cast<MenuAction*>(data);
-    action->run(action->name);
+    action->actions->runItem(action->name);
 }
 
 void dropMenuAction(gpointer data, GClosure*) {
     delete static_cast<MenuAction*>(data);
 }
 
-GtkWidget* menuFor(const std::vector<MenuNode>& nodes, const RunItem& run) {
+// An item's enabled test may answer differently each time (a document opened, a selection
+// made): the states are asked again whenever the menu opens, not only when the model changes.
+void menuShown(GtkWidget* menu, gpointer data) {
+    auto* actions = static_cast<const GtkMainWindow::Actions*>(data);
+    std::vector<GtkWidget*> items;
+    std::vector<std::string> names;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* l = children; l; l = l->next) {
+        if (auto* name =
+                static_cast<const char*>(g_object_get_data(G_OBJECT(l->data), kItemName))) {
+            items.push_back(GTK_WIDGET(l->data));
+            names.emplace_back(name);
+        }
+    }
+    g_list_free(children);
+    if (names.empty())
+        return;
+    std::optional<std::vector<bool>> enabled = actions->itemStates(names);
+    if (!enabled || enabled->size() != items.size())
+        return;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        gtk_widget_set_sensitive(items[i], (*enabled)[i]);
+}
+
+GtkWidget* menuFor(const std::vector<MenuNode>& nodes, const GtkMainWindow::Actions& actions) {
     GtkWidget* menu = gtk_menu_new();
     for (const MenuNode& node : nodes) {
         GtkWidget* item = gtk_menu_item_new_with_label(node.title.c_str());
         gtk_widget_set_sensitive(item, node.enabled);
-        if (node.isItem)
+        if (node.isItem) {
+            g_object_set_data_full(G_OBJECT(item), kItemName, g_strdup(node.name.c_str()), g_free);
             g_signal_connect_data(item, "activate", G_CALLBACK(&menuActivated),
-                                  new MenuAction{node.name, run}, &dropMenuAction,
+                                  new MenuAction{node.name, &actions}, &dropMenuAction,
                                   GConnectFlags(0));
-        else
-            gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menuFor(node.children, run));
+        } else {
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menuFor(node.children, actions));
+        }
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
+    g_signal_connect(menu, "show", G_CALLBACK(&menuShown),
+                     const_cast<GtkMainWindow::Actions*>(&actions));
     return menu;
 }
 
@@ -290,7 +318,7 @@ void GtkMainWindow::applyMenus(const std::vector<MenuNode>& menus) {
     g_list_free(old);
     for (const MenuNode& menu : menus) {
         GtkWidget* item = gtk_menu_item_new_with_label(menu.title.c_str());
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menuFor(menu.children, actions_.runItem));
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), menuFor(menu.children, actions_));
         gtk_menu_shell_append(GTK_MENU_SHELL(menubar_), item);
     }
     gtk_widget_show_all(menubar_);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ public:
         std::function<void(int number)> activate;
         std::function<void(int number)> close;
         std::function<void(const std::string& item)> runItem;
+        // The items' enabled tests, asked when their menu opens; nothing when the model did
+        // not answer in time (the states shown stay as they were).
+        std::function<std::optional<std::vector<bool>>(const std::vector<std::string>& items)>
+            itemStates;
     };
 
     GtkMainWindow(QbWindow* mainWindow, Actions actions);

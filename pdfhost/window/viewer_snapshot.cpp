@@ -74,4 +74,13 @@ ViewerSnapshot TakeSnapshot() {
     return snapshot;
 }
 
+std::vector<bool> ItemsEnabled(const std::vector<std::string>& names) {
+    std::vector<bool> enabled;
+    for (const std::string& name : names) {
+        AVMenuItem item = Viewer().findItem(name);
+        enabled.push_back(item != nullptr && item->submenu == nullptr && itemEnabled(item));
+    }
+    return enabled;
+}
+
 } // namespace qbhost

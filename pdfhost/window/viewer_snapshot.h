@@ -39,5 +39,7 @@ struct ViewerSnapshot {
 // Both read the model and call the plug-ins' enabled tests: UI thread only.
 DocumentSource SourceOf(qbapi::AVDoc doc);
 ViewerSnapshot TakeSnapshot();
+// The enabled test of each named item, as it answers now; false for a name the bar lacks.
+std::vector<bool> ItemsEnabled(const std::vector<std::string>& names);
 
 } // namespace qbhost

@@ -8,8 +8,10 @@
 
 #include "platform/window.h"
 
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace qbhost {
@@ -34,6 +36,10 @@ struct ViewerWindow::Shared {
 };
 
 namespace {
+
+// How long an opening menu waits for its items' enabled tests; a UI thread busy with a long
+// command must not freeze the window.
+constexpr auto kMenuStateWait = std::chrono::milliseconds(250);
 
 void onWindowThread(std::function<void()> f) {
     auto* call = new std::function<void()>(std::move(f));
@@ -99,6 +105,18 @@ std::unique_ptr<ViewerWindow> ViewerWindow::Open(QbWindow* mainWindow) {
                     if (!problem.empty())
                         HostLog("window: " + problem);
                 });
+        };
+        actions.itemStates =
+            [weak](const std::vector<std::string>& names) -> std::optional<std::vector<bool>> {
+            auto s = weak.lock();
+            if (!s)
+                return std::nullopt;
+            auto answer = std::make_shared<std::promise<std::vector<bool>>>();
+            std::future<std::vector<bool>> states = answer->get_future();
+            s->onUiThread([answer, names] { answer->set_value(ItemsEnabled(names)); });
+            if (states.wait_for(kMenuStateWait) != std::future_status::ready)
+                return std::nullopt;
+            return states.get();
         };
         s->gtk = std::make_unique<GtkMainWindow>(mainWindow, std::move(actions));
         s.reset();

@@ -3,8 +3,10 @@
 // 3 fails its initialisation after adding a menu item.
 #include "pdfhost/api/plugin_api.h"
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 using namespace qbapi;
 
@@ -17,6 +19,17 @@ bool gObject = false; // stands for the plug-in object
 
 void showAbout(void*) {
     gView->alertNote("About Test Plug-in");
+}
+
+// Enabled while the file QBTEST_ENABLED_FILE names exists: a test changes the answer without
+// changing the viewer's model.
+ASBool whileFileExists(void*) {
+    const char* path = std::getenv("QBTEST_ENABLED_FILE");
+    return path != nullptr && *path != '\0' && ::access(path, F_OK) == 0;
+}
+
+void showIfFile(void*) {
+    gView->alertNote("If-file item ran");
 }
 
 ASBool throwsWhenAsked(void*) {
@@ -47,6 +60,10 @@ ASBool init() {
     AVMenuItem throws = gView->menuItemNew("Throws", "TEST:Throws", nullptr, gExtension);
     gView->menuItemSetComputeEnabledProc(throws, &throwsWhenAsked, nullptr);
     gView->menuAddMenuItem(about, throws, kMenuAppendAtEnd);
+    AVMenuItem ifFile = gView->menuItemNew("If File", "TEST:IfFile", nullptr, gExtension);
+    gView->menuItemSetExecuteProc(ifFile, &showIfFile, nullptr);
+    gView->menuItemSetComputeEnabledProc(ifFile, &whileFileExists, nullptr);
+    gView->menuAddMenuItem(about, ifFile, kMenuAppendAtEnd);
     gView->menuRelease(about);
     return QBTEST_VARIANT != 3;
 }
