@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <iterator>
 #include <string>
@@ -154,10 +155,11 @@ const Sandbox& Setup() {
         qbhost::RegisterHostTables();
         qbapi::SetupData data{qbapi::kSetupDataVersion, nullptr, &qbhost::CoreTableInstance(),
                               nullptr};
-        // The plug-in looks for the image library beside its own file, which this program is
-        // not: bind the built one, or every import fails before it reads a byte.
+        // The plug-in loads the image library from beside its own file (this program here, where
+        // the build puts a copy) for each import and unloads it after. Held here for good: the
+        // fuzzer keeps reading the coverage counters of every module it saw loaded.
         return qbsupport::SetupCallback(qbapi::kHandshakeVersion, &data) != 0 &&
-               qbsupport::LoadImageLibrary(QB_PLEXI_LIBRARY) != 0;
+               ::dlopen(qbsupport::ImageLibraryPath().c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
     }();
     if (!ready)
         std::abort();
