@@ -104,6 +104,8 @@ double MeanDifference(const Picture& small, const Picture& big, int x, int y, in
     return total / (3.0 * small.width * small.height);
 }
 
+constexpr const char* kTitle = "^Quillboard PDF Host$";
+
 // A private X server for one test.
 class VirtualDisplay {
 public:
@@ -163,10 +165,10 @@ public:
             found.push_back(id);
         return found;
     }
-    // Keys typed into the main window.
+    // Keys typed into the main window once it is on the screen (keys sent before are lost).
     int typeIntoMainWindow(const std::vector<std::string>& keys) const {
-        std::vector<std::string> args = {"search",      "--sync", "--name", "^Quillboard PDF Host$",
-                                         "windowfocus", "--sync", "key"};
+        std::vector<std::string> args = {"search", "--sync",      "--onlyvisible", "--name",
+                                         kTitle,   "windowfocus", "--sync",        "key"};
         args.insert(args.end(), keys.begin(), keys.end());
         return xdotool(args).status;
     }
@@ -184,7 +186,6 @@ constexpr int kWidePageX = 450, kWidePageY = 300;
 constexpr const char* kRed = "#FF0000";
 constexpr const char* kBlue = "#0000FF";
 constexpr const char* kLime = "#00FF00";
-constexpr const char* kTitle = "^Quillboard PDF Host$";
 
 // Help > About Plug-Ins > Korv Plugins... > the plug-in's About item, as a user reaches it by
 // keyboard: F10 opens the menu bar at File and Left wraps round to Help.
