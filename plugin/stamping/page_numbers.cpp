@@ -101,23 +101,23 @@ bool DrawPageNumber(PDPage page, int64_t n, const PageNumberStyle& style,
 ASFixedMatrix PlaceCentredFooter(const ASFixedRect& box, int rotation, double size, double width,
                                  double distance, double offset) {
     const ASFixed s = StampFixed(size);
-    const ASFixed hw = StampFixed(width * 0.5);
-    const ASFixed O = static_cast<ASFixed>(offset * kPointsPerMillimetre * 65536.0);
-    const ASFixed D = static_cast<ASFixed>(distance * kPointsPerMillimetre * 65536.0);
-    const ASFixed L = box.left, T = box.top, R = box.right, B = box.bottom;
+    // Sums in 64 bits: a request may ask for any offset and distance.
+    const int64_t hw = StampFixed(width * 0.5);
+    const int64_t O = MillimetresFixed(offset), D = MillimetresFixed(distance);
+    const int64_t L = box.left, T = box.top, R = box.right, B = box.bottom;
     ASFixedMatrix m{s, 0, 0, s, 0, 0};
     switch (rotation) {
     case 0:
-        m.h = L + (R - L) / 2 + O - hw, m.v = B + D;
+        m.h = SaturatedFixed(L + (R - L) / 2 + O - hw), m.v = SaturatedFixed(B + D);
         break;
     case 90:
-        m.v = B + (T - B) / 2 + O - hw, m.h = R - D;
+        m.v = SaturatedFixed(B + (T - B) / 2 + O - hw), m.h = SaturatedFixed(R - D);
         break;
     case 180:
-        m.h = R - (R - L) / 2 + hw - O, m.v = T - D;
+        m.h = SaturatedFixed(R - (R - L) / 2 + hw - O), m.v = SaturatedFixed(T - D);
         break;
     case 270:
-        m.v = T - (T - B) / 2 + hw - O, m.h = L + D;
+        m.v = SaturatedFixed(T - (T - B) / 2 + hw - O), m.h = SaturatedFixed(L + D);
         break;
     default:
         break;

@@ -4,6 +4,8 @@
 
 #include "pdfhost/api/types.h"
 
+#include <cstdint>
+
 namespace qbsupport {
 
 enum StampBand : int { kBandHeader = 0, kBandFooter = 1 };
@@ -32,7 +34,13 @@ qbapi::ASFixedMatrix ComputeStampMatrix(const StampGeometry& geometry);
 // Rotation 0 and any other value leave the matrix as it is.
 void RotateTextMatrix(qbapi::ASFixedMatrix& matrix, int rotation, qbapi::ASFixed sizeFixed);
 
-// The 16.16 form of a size or width: times 65536, plus one half, truncated.
+// The 16.16 form of a size or width: times 65536, plus one half, truncated. Out of range (a
+// request may ask for any size) it saturates at +-0x7FFFFFFF, as the host's fixed arithmetic
+// does; NaN gives 0.
 qbapi::ASFixed StampFixed(double value);
+// The 16.16 form of a distance in millimetres, truncated; saturates the same way.
+qbapi::ASFixed MillimetresFixed(double millimetres);
+// A position summed from 16.16 values in 64 bits, saturated the same way.
+qbapi::ASFixed SaturatedFixed(int64_t value);
 
 } // namespace qbsupport

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 using namespace qbsupport;
 using qbapi::ASFixed;
 using qbapi::ASFixedMatrix;
@@ -106,6 +109,31 @@ TEST(StampMatrix, RotateTextMatrixTurnsOnlyTheLinearPart) {
         EXPECT_EQ(m.d, c.d) << c.rotation;
         EXPECT_EQ(m.h, 111);
         EXPECT_EQ(m.v, 222);
+    }
+}
+
+// A request may ask for any size and margin: out of range they saturate as the host's fixed
+// values do, symmetrically, instead of overflowing (which the sanitizers report).
+TEST(StampMatrix, HugeSizesAndMarginsSaturate) {
+    constexpr ASFixed kMax = 0x7FFFFFFF;
+    struct {
+        double value;
+        ASFixed fixed;
+    } sizes[] = {{1e12, kMax},    {-1e12, -kMax},    {40000, kMax},
+                 {-40000, -kMax}, {std::nan(""), 0}, {12, 12 << 16}};
+    for (const auto& c : sizes)
+        EXPECT_EQ(StampFixed(c.value), c.fixed) << c.value;
+    for (int rotation : {0, 90, 180, 270}) {
+        StampGeometry g = A4(rotation, kBandHeader, kPositionRight);
+        g.size = 1e9;
+        g.textWidth = -1e9;
+        g.horizontalMargin = -1e9;
+        g.verticalMargin = 1e9;
+        g.textHeight = 1e9;
+        ASFixedMatrix m = ComputeStampMatrix(g);
+        EXPECT_EQ(m.a, kMax) << rotation;
+        EXPECT_EQ(std::abs(m.h), kMax) << rotation;
+        EXPECT_EQ(std::abs(m.v), kMax) << rotation;
     }
 }
 
