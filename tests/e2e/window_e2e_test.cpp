@@ -172,6 +172,30 @@ public:
         args.insert(args.end(), keys.begin(), keys.end());
         return xdotool(args).status;
     }
+    // Walks the menu bar by keyboard, step by step: each step's keys, then a wait until that
+    // many menus are open (0: no wait). A submenu opens only once the keys before it are
+    // handled; typed all at once, two items of one submenu can be selected before GTK 3's
+    // accessibility code catches up, and that code then aborts the program.
+    struct MenuStep {
+        std::vector<std::string> keys;
+        std::size_t menusOpen;
+    };
+    bool walkMenus(const std::vector<MenuStep>& steps) const {
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const MenuStep& step = steps[i];
+            int status = i == 0 ? typeIntoMainWindow(step.keys) : [&] {
+                std::vector<std::string> args = {"key"};
+                args.insert(args.end(), step.keys.begin(), step.keys.end());
+                return xdotool(args).status;
+            }();
+            // Open menus are popup windows named after the program.
+            if (status != 0 || (step.menusOpen != 0 && !Eventually([&] {
+                                    return windows("^qbhost$").size() == step.menusOpen;
+                                })))
+                return false;
+        }
+        return true;
+    }
 
 private:
     int number_;
@@ -189,8 +213,8 @@ constexpr const char* kLime = "#00FF00";
 
 // Help > About Plug-Ins > Korv Plugins... > the plug-in's About item, as a user reaches it by
 // keyboard: F10 opens the menu bar at File and Left wraps round to Help.
-const std::vector<std::string> kPluginAboutKeys = {"F10",   "Left",  "Down",
-                                                   "Right", "Right", "Return"};
+const std::vector<VirtualDisplay::MenuStep> kPluginAboutKeys = {
+    {{"F10", "Left", "Down"}, 2}, {{"Right"}, 3}, {{"Right", "Return"}, 0}};
 
 class E2eWindow : public ::testing::Test {
 protected:
@@ -295,7 +319,7 @@ TEST_F(E2eWindow, ThePageIsDrawnAsTheHostRendersIt) {
 
 TEST_F(E2eWindow, AnAlertIsADialogAndKeepsTheViewerModalUntilClosed) {
     qbkit::MakePdf(host->file("one.pdf"), 1);
-    ASSERT_EQ(display.typeIntoMainWindow(kPluginAboutKeys), 0);
+    ASSERT_TRUE(display.walkMenus(kPluginAboutKeys));
     ASSERT_TRUE(waitBusy(true));
     ASSERT_TRUE(waitWindows(2)) << "no alert dialog";
     qbkit::ProcessResult refused = host->Call({"1003", host->file("one.pdf")});
@@ -393,8 +417,8 @@ protected:
 
 TEST_F(E2eWindowMenus, AnItemsEnabledTestIsAskedWhenItsMenuOpens) {
     // Help > About Plug-Ins: Korv Plugins..., Test Plug-in..., Throws (never enabled), If File.
-    const std::vector<std::string> lastEnabledItem = {"F10",   "Left", "Down",
-                                                      "Right", "End",  "Return"};
+    const std::vector<VirtualDisplay::MenuStep> lastEnabledItem = {
+        {{"F10", "Left", "Down"}, 2}, {{"Right"}, 3}, {{"End", "Return"}, 0}};
     struct Case {
         bool flag;
         const char* ran;
@@ -405,7 +429,7 @@ TEST_F(E2eWindowMenus, AnItemsEnabledTestIsAskedWhenItsMenuOpens) {
             qbkit::WriteFile(flag(), "");
         else
             std::filesystem::remove(flag());
-        ASSERT_EQ(display.typeIntoMainWindow(lastEnabledItem), 0);
+        ASSERT_TRUE(display.walkMenus(lastEnabledItem));
         ASSERT_TRUE(waitWindows(2)) << "no alert dialog, flag " << c.flag;
         closeDialog();
         EXPECT_EQ(host->Ctl({"alerts"}).out, std::string("note\t") + c.ran + "\n")
