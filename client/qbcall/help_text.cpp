@@ -11,9 +11,12 @@ struct Help {
 };
 
 constexpr Help kHelp[] = {
-    {"import", "usage: qbcall [--progress] [--json] import IMAGE PDF\n"
+    {"import", "usage: qbcall [--progress] [--json] import IMAGE PDF [--text-layer LANGS]\n"
                "Turns a scanned TIFF (every page) or a JPEG into a new PDF; Ctrl-C cancels.\n"
-               "example: qbcall --progress import scan.tif scan.pdf\n"},
+               "--text-layer eng+jpn gives each page an invisible layer of the text recognised\n"
+               "on it (searchable, selectable); off imports pictures only. Without it the\n"
+               "host's setting [Import] TextLayer decides (off when unset).\n"
+               "example: qbcall --progress import scan.tif scan.pdf --text-layer eng+jpn\n"},
     {"thumbnail", "usage: qbcall thumbnail PDF PAGE WIDTH HEIGHT OUT\n"
                   "Draws page PAGE (the first is 1) into a WIDTH x HEIGHT bitmap; 0 0 keeps the\n"
                   "page's size. OUT ends in .png (a PNG) or .bmp (a BMP).\n"
@@ -199,7 +202,7 @@ constexpr Help kHelp[] = {
 const char* UsageText() {
     return "usage: qbcall [OPTION...] COMMAND ARG...\n"
            "COMMAND is a command number (its arguments follow in order) or one of:\n"
-           "  import IMAGE PDF                      a TIFF or JPEG to a new PDF\n"
+           "  import IMAGE PDF [--text-layer LANGS] a TIFF or JPEG to a new PDF\n"
            "  thumbnail PDF PAGE W H OUT            a page as a .bmp or .png\n"
            "  view PDF PAGE W H ZOOM X Y OUT        a zoomed, scrolled view of a page\n"
            "  draw PDF PAGE --size WxH --zoom PERCENT [--offset X,Y] --out FILE\n"

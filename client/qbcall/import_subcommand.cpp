@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace qbcall {
@@ -52,18 +53,47 @@ CallOutcome CallImport(qbclient::CallChannel& channel, const Options& options,
     return outcome;
 }
 
+constexpr const char* kImportUsage =
+    "usage: qbcall [--progress] [--json] import IMAGE PDF [--text-layer LANGS]\n";
+
+// IMAGE and PDF, and the text layer's languages when --text-layer names them. False on a usage
+// error.
+bool splitImportArgs(const std::vector<std::string>& given, std::vector<std::string>* paths,
+                     std::string* languages) {
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const std::string& arg = given[i];
+        if (arg.rfind("--text-layer=", 0) == 0) {
+            *languages = arg.substr(std::strlen("--text-layer="));
+        } else if (arg == "--text-layer") {
+            if (++i >= given.size())
+                return false;
+            *languages = given[i];
+        } else if (arg.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            paths->push_back(arg);
+        }
+    }
+    return paths->size() == 2 && !(languages->empty() && given.size() > 2);
+}
+
 int RunImport(const Options& options) {
-    if (options.args.size() != 2) {
-        std::fprintf(stderr, "qbcall: import takes IMAGE PDF\nusage: qbcall [--progress] [--json] "
-                             "import IMAGE PDF\n");
+    std::vector<std::string> args;
+    std::string languages;
+    if (!splitImportArgs(options.args, &args, &languages)) {
+        std::fprintf(stderr, "qbcall: import takes IMAGE PDF [--text-layer LANGS]\n%s",
+                     kImportUsage);
         return kExitUsage;
     }
-    std::vector<std::string> args = options.args;
     std::string problem;
     if (!PreparePathArguments(kImportCommand, &args, {}, &problem)) {
         std::fprintf(stderr, "qbcall: %s\n", problem.c_str());
         return kExitUsage;
     }
+    // The languages ride as the request's optional third field: callers that send two fields
+    // get the host's setting.
+    if (!languages.empty())
+        args.push_back(languages);
     std::size_t areaSize = qbclient::CallAreaSize(kImportCommand, args, options.areaSize);
     if (areaSize == 0) {
         std::fprintf(stderr, "qbcall: the paths do not fit a call area\n");

@@ -34,12 +34,14 @@ constexpr int kExitRefused = 2; // no host answered, or the runtime dir cannot b
 constexpr int kExitUsage = 3;
 
 constexpr const char* kHostUsage =
-    "usage: qbhost [--plugins DIR] [--runtime-dir D] [--window | --headless]\n"
+    "usage: qbhost [--plugins DIR] [--runtime-dir D] [--settings FILE] [--window | --headless]\n"
     "       qbhost ctl [--runtime-dir D] VERB [ARGS]\n"
     "Runs the PDF host with the plug-ins of DIR (default: ../plugins beside the program) until\n"
     "`qbhost ctl quit`, SIGTERM or SIGINT; a window when asked (--window) or when there is a\n"
     "display, none with --headless. The runtime dir defaults to $QB_RUNTIME_DIR, then\n"
-    "$XDG_RUNTIME_DIR/quillboard, then /tmp/quillboard-<uid>.\n"
+    "$XDG_RUNTIME_DIR/quillboard, then /tmp/quillboard-<uid>. The settings file (read when a\n"
+    "plug-in asks, e.g. [Import] TextLayer=eng+jpn) defaults to $QB_HOST_SETTINGS, then\n"
+    "$XDG_CONFIG_HOME/quillboard/qbhost.ini, then ~/.config/quillboard/qbhost.ini.\n"
     "ctl verbs: ping, plugins, menus, menu NAME, alerts, modal on|off,\n"
     "           window show|hide|state, open PATH, docs, activate N, close N,\n"
     "           prints, quit\n"

@@ -4,6 +4,7 @@
 #include "core/tables.h"
 #include "loader/plugin_loader.h"
 #include "qbhost/control.h"
+#include "support/host_settings.h"
 #include "ui/viewer_state.h"
 #include "window/viewer_window.h"
 
@@ -146,6 +147,8 @@ int runHost(const std::vector<std::string>& args) {
             plugins = args[++i];
         else if (args[i] == "--runtime-dir" && i + 1 < args.size())
             qb::SetRuntimeDir(args[++i]);
+        else if (args[i] == "--settings" && i + 1 < args.size())
+            SetHostSettingsPath(args[++i]);
         else if (args[i] == "--window")
             windowMode = WindowMode::Window;
         else if (args[i] == "--headless")

@@ -3,11 +3,15 @@
 #include "core/tables.h"
 #include "core/translate.h"
 #include "support/fixed_math.h"
+#include "support/host_settings.h"
 #include "support/memory_stream.h"
 #include "support/paths.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 
 struct qbapi::ASStmRec {
     const char* data;
@@ -64,6 +68,20 @@ void streamClose(ASStm stream) {
     delete stream;
 }
 
+ASInt32 getHostSetting(const char* section, const char* key, char* buffer, ASInt32 size) {
+    return Translate([&]() -> ASInt32 {
+        std::optional<std::string> value = ReadHostSetting(section, key);
+        if (!value)
+            return -1;
+        if (buffer != nullptr && size > 0) {
+            std::size_t n = std::min(value->size(), static_cast<std::size_t>(size) - 1);
+            std::memcpy(buffer, value->data(), n);
+            buffer[n] = '\0';
+        }
+        return static_cast<ASInt32>(std::min<std::size_t>(value->size(), INT32_MAX));
+    });
+}
+
 AcroSupportTable acroSupportTable() {
     AcroSupportTable t{};
     t.getErrorString = [](ErrorCode code, char* buffer, ASInt32 size) {
@@ -83,6 +101,7 @@ AcroSupportTable acroSupportTable() {
     t.fixedMatrixTransformRect = &FixedMatrixTransformRect;
     t.floatToFixed = &FloatToFixed;
     t.fixedToFloat = &FixedToFloat;
+    t.getHostSetting = &getHostSetting;
     return t;
 }
 

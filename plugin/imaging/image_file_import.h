@@ -5,12 +5,17 @@
 #include "call/reply_block.h"
 #include "pdfhost/api/types.h"
 
+#include <string>
+
 namespace qbsupport {
 
 // Binds the image library beside the plug-in, reads every page of the image (a multi-page TIFF,
 // or a JPEG as one page) into a new
 // document and unbinds the library again. Null when the library, the image or a page fails, or
 // the call was cancelled; a page that fails leaves a text naming it (counted from 1) in reply.
-qbapi::PDDoc ImportImageFile(const char* imagePath, ReplyBlock reply);
+// With languages ("eng+jpn"; empty: none), each page also gets an invisible text layer of the
+// words recognised on it (none for a page where nothing can be read); recognition runs on one
+// worker per core beside the import. An engine that cannot start leaves a text saying so.
+qbapi::PDDoc ImportImageFile(const char* imagePath, const std::string& languages, ReplyBlock reply);
 
 } // namespace qbsupport

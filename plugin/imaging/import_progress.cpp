@@ -2,15 +2,35 @@
 
 #include "call/call_progress.h"
 
+#include <algorithm>
+
 namespace qbsupport {
 namespace {
 
 int32_t gPageCount = 0;
 int32_t gLastReported = -1;
+bool gCountRecognition = false;
+int32_t gImportPart = 0;
+int32_t gRecognised = 0;
 
 // Wide arithmetic, so that large page counts cannot overflow; no pages report nothing.
 int32_t share(int64_t numerator, int64_t pages) {
     return pages > 0 ? static_cast<int32_t>(numerator / (pages * 100)) : 0;
+}
+
+// The import's own percent, and below 100 with recognition weighed in when it counts.
+int32_t combined(int32_t importPercent) {
+    if (!gCountRecognition || importPercent >= 100)
+        return importPercent;
+    int32_t recognitionPart = share(int64_t{gRecognised} * 8500, gPageCount);
+    return (std::max(importPercent, 0) + 3 * recognitionPart) / 4;
+}
+
+void report(int32_t percent) {
+    if (percent == gLastReported)
+        return;
+    gLastReported = percent;
+    ReportCallProgress(percent);
 }
 
 } // namespace
@@ -18,6 +38,18 @@ int32_t share(int64_t numerator, int64_t pages) {
 void SetImportPageCount(int32_t pages) {
     gPageCount = pages;
     gLastReported = -1;
+    gCountRecognition = false;
+    gImportPart = 0;
+    gRecognised = 0;
+}
+
+void CountRecognitionInProgress() {
+    gCountRecognition = true;
+}
+
+void ReportRecognisedPages(int32_t pages) {
+    gRecognised = pages;
+    report(combined(gImportPart));
 }
 
 int32_t ImportPageCount() {
@@ -25,10 +57,8 @@ int32_t ImportPageCount() {
 }
 
 void ReportImportProgress(int32_t percent) {
-    if (percent == gLastReported)
-        return;
-    gLastReported = percent;
-    ReportCallProgress(percent);
+    gImportPart = percent;
+    report(combined(percent));
 }
 
 int32_t ImportLoadProgress(int32_t percent, uint32_t pageIndex) {

@@ -1,5 +1,6 @@
 // Progress of one image import: the pages share 0-85 % of the progress text, each page in
-// 8500 steps of which loading takes the first 30 %.
+// 8500 steps of which loading takes the first 30 %. With a text layer, recognition (the longer
+// work by far) takes three quarters of that share and reading and placing the pages one.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,11 @@ namespace qbsupport {
 // Setting it starts a new import: nothing counts as reported yet.
 void SetImportPageCount(int32_t pages);
 int32_t ImportPageCount();
+
+// Recognition counted in the progress from now until the next SetImportPageCount.
+void CountRecognitionInProgress();
+// Pages recognised so far; reported with the import's own progress.
+void ReportRecognisedPages(int32_t pages);
 
 // Reports percent unless it is the value reported last: the image library calls back for
 // every row, and the text only changes when the value does.

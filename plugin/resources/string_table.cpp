@@ -35,6 +35,12 @@ const qb::StringTable& Table() {
                                  "and the script needs its end field \"E\"."},
              {kStrPagesDisagree,
               "The source files give another number of pages than the request says."},
+             {kStrTextLayerLanguages,
+              "Text layer languages \"%s\" are not valid: name trained data joined by \"+\", "
+              "e.g. eng+jpn, or off."},
+             {kStrTextLayerEngine,
+              "Text recognition cannot start for \"%s\": a language's trained data is not "
+              "installed."},
              {kStrPictureCannotOpen,
               "cannot read picture %s: the file is missing or cannot be opened."},
              {kStrPictureDamaged, "cannot read picture %s: the file is damaged or cut short."},
@@ -83,6 +89,11 @@ const qb::StringTable& Table() {
              {kStrBadPageScript, "ページスクリプトが正しくありません。範囲にはページ数が、"
                                  "スクリプトには終了フィールド \"E\" が必要です。"},
              {kStrPagesDisagree, "元のファイルのページ数が要求のページ数と一致しません。"},
+             {kStrTextLayerLanguages,
+              "テキストレイヤーの言語 \"%s\" が正しくありません。eng+jpn のように学習データ名を "
+              "\"+\" でつなぐか、off を指定してください。"},
+             {kStrTextLayerEngine,
+              "\"%s\" の文字認識を開始できません。言語の学習データがインストールされていません。"},
              {kStrPictureCannotOpen, "画像 %s を読み込めません。ファイルがないか、開けません。"},
              {kStrPictureDamaged,
               "画像 %s を読み込めません。ファイルが壊れているか途中で切れています。"},

@@ -28,6 +28,8 @@ enum StringId : uint32_t {
     kStrCountsDisagree = 19,
     kStrBadPageScript = 20,
     kStrPagesDisagree = 21,
+    kStrTextLayerLanguages = 22, // "%s": the languages as given
+    kStrTextLayerEngine = 23,    // "%s": the languages
     // The picture stamp; "%s" is the picture's path, "%lld" a number the text names.
     kStrPictureCannotOpen = 190,
     kStrPictureDamaged = 191,

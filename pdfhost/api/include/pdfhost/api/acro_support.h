@@ -1,4 +1,5 @@
-// "AcroSupport": error texts, paths and file systems, memory streams, fixed-point arithmetic.
+// "AcroSupport": error texts, paths and file systems, memory streams, fixed-point arithmetic,
+// the host owner's settings.
 #pragma once
 
 #include "pdfhost/api/errors.h"
@@ -39,6 +40,13 @@ struct AcroSupportTable {
                                      const ASFixedRect* r);
     ASFixed (*floatToFixed)(double value);
     double (*fixedToFloat)(ASFixed value);
+
+    // A setting of the host's owner from the host's settings file (a profile file: sections,
+    // keys and values), read at each call. Copies the value with its NUL into buffer (at most
+    // bufferSize bytes, never past it) and returns the value's full length; -1 when the file,
+    // the section or the key is missing.
+    ASInt32 (*getHostSetting)(const char* section, const char* key, char* buffer,
+                              ASInt32 bufferSize);
 };
 
 } // namespace qbapi

@@ -1,0 +1,104 @@
+#include "imaging/text_layer_content.h"
+
+#include "imaging/glyphless_font.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace qbsupport {
+namespace {
+
+// Decodes one UTF-8 character at text[i]; advances i. Answers 0xFFFFFFFF for a malformed one.
+uint32_t nextCodePoint(std::string_view text, std::size_t& i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = byte(i++);
+    if (lead < 0x80)
+        return lead;
+    int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (more < 0 || lead > 0xF4)
+        return 0xFFFFFFFF;
+    uint32_t cp = lead & (0x3F >> more);
+    for (int k = 0; k < more; ++k) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80)
+            return 0xFFFFFFFF;
+        cp = (cp << 6) | (byte(i++) & 0x3F);
+    }
+    return cp;
+}
+
+// A number with two decimals, whatever the locale says a decimal point is.
+void appendNumber(std::string& out, double value) {
+    long long hundredths = std::llround(value * 100.0);
+    if (hundredths < 0) {
+        out += '-';
+        hundredths = -hundredths;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%02lld", hundredths / 100, hundredths % 100);
+    out += text;
+}
+
+void appendHex(std::string& out, const std::u16string& units) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += '<';
+    for (char16_t u : units)
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += digits[(u >> shift) & 0xF];
+    out += '>';
+}
+
+// Horizontal scaling (Tz, percent) is kept within what readers accept without complaint.
+double clampedScale(double percent) {
+    return std::fmin(std::fmax(percent, 1.0), 10000.0);
+}
+
+} // namespace
+
+std::u16string Utf16Of(std::string_view utf8) {
+    std::u16string units;
+    for (std::size_t i = 0; i < utf8.size();) {
+        uint32_t cp = nextCodePoint(utf8, i);
+        bool control = cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+        bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+        if (cp <= 0xFFFF && !control && !surrogate)
+            units += static_cast<char16_t>(cp);
+    }
+    return units;
+}
+
+std::string TextLayerContent(const RecognisedWords& words, const LayerGeometry& geometry,
+                             std::string_view fontName) {
+    std::string runs;
+    for (const RecognisedWord& word : words) {
+        std::u16string units = Utf16Of(word.text);
+        double width = (word.right - word.left) * geometry.scaleX;
+        double height = (word.bottom - word.top) * geometry.scaleY;
+        if (units.empty() || width < 0.01 || height < 0.5)
+            continue;
+        // The font size is the box's height; ascent and descent split it so that the run's box
+        // is the word's box, and every code advances the same width.
+        double size = height;
+        double advance = units.size() * size * kGlyphlessAdvance / 1000.0;
+        double baseline =
+            geometry.pageHeight - word.bottom * geometry.scaleY - size * kGlyphlessDescent / 1000.0;
+        runs += '/';
+        runs += fontName;
+        runs += ' ';
+        appendNumber(runs, size);
+        runs += " Tf ";
+        appendNumber(runs, clampedScale(100.0 * width / advance));
+        runs += " Tz 1 0 0 1 ";
+        appendNumber(runs, word.left * geometry.scaleX);
+        runs += ' ';
+        appendNumber(runs, baseline);
+        runs += " Tm ";
+        appendHex(runs, units);
+        runs += " Tj\n";
+    }
+    if (runs.empty())
+        return {};
+    return "q\nBT\n3 Tr\n" + runs + "ET\nQ\n";
+}
+
+} // namespace qbsupport
