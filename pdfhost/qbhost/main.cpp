@@ -110,6 +110,15 @@ void keepFreedMemoryForReuse() {
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
+// Plug-ins that work in parallel run one worker per core. A library they load that starts an
+// OpenMP team of its own inside each worker (a text recognition engine does) would put several
+// threads on every core and spin them against each other; the team is kept to its caller's
+// thread unless the host's owner says otherwise. Read when the library loads, so set before any
+// plug-in is.
+void keepLibraryThreadTeamsSmall() {
+    setenv("OMP_THREAD_LIMIT", "1", 0);
+}
+
 // Sockets and control files of processes killed outright stay behind; only dead ones go.
 void tidyRuntimeDir() {
     std::vector<std::string> removed = qb::TidyRuntimeDir();
@@ -168,6 +177,7 @@ int runHost(const std::vector<std::string>& args) {
         return kExitFailed;
     }
     keepFreedMemoryForReuse();
+    keepLibraryThreadTeamsSmall();
     if (qb::FindWindow(kHostWindowClass, nullptr) != nullptr) {
         std::cerr << "qbhost: a host is already running in " << runtime.path << "\n";
         return kExitFailed;

@@ -53,6 +53,25 @@ double clampedScale(double percent) {
     return std::fmin(std::fmax(percent, 1.0), 10000.0);
 }
 
+// Scripts written without spaces between words: Japanese kana and kanji, CJK punctuation and
+// full-width forms.
+bool unspaced(char16_t unit) {
+    return (unit >= 0x3000 && unit <= 0x9FFF) || (unit >= 0xF900 && unit <= 0xFAFF) ||
+           (unit >= 0xFF00 && unit <= 0xFFEF);
+}
+
+// The word's width in pixels: to the start of the next word of its line when both are written
+// without spaces, so that extraction joins them as the text does; its own box otherwise.
+int32_t spanOf(const RecognisedWords& words, std::size_t i, const std::u16string& units) {
+    const RecognisedWord& word = words[i];
+    if (i + 1 < words.size() && words[i + 1].line == word.line && unspaced(units.back())) {
+        std::u16string next = Utf16Of(words[i + 1].text);
+        if (!next.empty() && unspaced(next.front()) && words[i + 1].left > word.right)
+            return words[i + 1].left - word.left;
+    }
+    return word.right - word.left;
+}
+
 } // namespace
 
 std::u16string Utf16Of(std::string_view utf8) {
@@ -70,11 +89,14 @@ std::u16string Utf16Of(std::string_view utf8) {
 std::string TextLayerContent(const RecognisedWords& words, const LayerGeometry& geometry,
                              std::string_view fontName) {
     std::string runs;
-    for (const RecognisedWord& word : words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const RecognisedWord& word = words[i];
         std::u16string units = Utf16Of(word.text);
-        double width = (word.right - word.left) * geometry.scaleX;
+        if (units.empty())
+            continue;
+        double width = spanOf(words, i, units) * geometry.scaleX;
         double height = (word.bottom - word.top) * geometry.scaleY;
-        if (units.empty() || width < 0.01 || height < 0.5)
+        if (width < 0.01 || height < 0.5)
             continue;
         // The font size is the box's height; ascent and descent split it so that the run's box
         // is the word's box, and every code advances the same width.

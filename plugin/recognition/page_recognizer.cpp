@@ -4,6 +4,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -31,8 +32,15 @@ bool blank(const char* text) {
 RecognisedWords collectWords(tesseract::ResultIterator* it) {
     RecognisedWords words;
     constexpr auto level = tesseract::RIL_WORD;
+    std::size_t seen = 0;
+    int32_t line = -1;
     do {
-        if (it->Empty(level) || it->Confidence(level) < PageRecognizer::kMinConfidence)
+        if (it->Empty(level))
+            continue;
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+            ++line;
+        ++seen;
+        if (it->Confidence(level) < PageRecognizer::kMinConfidence)
             continue;
         std::unique_ptr<char, TextDeleter> text(it->GetUTF8Text(level));
         RecognisedWord word;
@@ -40,8 +48,11 @@ RecognisedWords collectWords(tesseract::ResultIterator* it) {
             !it->BoundingBox(level, &word.left, &word.top, &word.right, &word.bottom))
             continue;
         word.text = text.get();
+        word.line = std::max(line, 0);
         words.push_back(std::move(word));
     } while (it->Next(level));
+    if (words.size() * 2 < seen)
+        words.clear();
     return words;
 }
 

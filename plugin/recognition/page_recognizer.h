@@ -18,8 +18,9 @@ namespace qbsupport {
 class PageRecognizer {
 public:
     // Words below this confidence (0-100) are dropped: noise reads as short words of low
-    // confidence, and a layer of garbage is worse than none.
-    static constexpr float kMinConfidence = 40.0f;
+    // confidence, and a layer of garbage is worse than none. A page where most words fall
+    // below it (noise, a photograph) is taken as unreadable and gives no words at all.
+    static constexpr float kMinConfidence = 50.0f;
 
     // Null when the engine cannot start with these languages ("eng+jpn": a trained-data file
     // missing, say).

@@ -22,6 +22,7 @@ struct RecognisedWord {
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
+    int32_t line = 0; // words of one text line share the number, counted from 0 down the page
 };
 
 using RecognisedWords = std::vector<RecognisedWord>;
