@@ -117,6 +117,7 @@ TEST_F(HostProgram, ExitCodesAndHelpWithoutAHost) {
         {{"ctl", "--help"}, 0, "ctl verbs: ping"},
         {{"--frobnicate"}, 3, "usage: qbhost"},
         {{"--plugins"}, 3, "usage: qbhost"},
+        {{"--settings"}, 3, "usage: qbhost"},
         {{"ctl", "--runtime-dir", runtime}, 3, "usage: qbhost"},
         {{"ctl", "--runtime-dir", runtime, "ping"}, 2, "no host is running in "},
         {{"ctl", "--runtime-dir", runtime, "frobnicate"}, 3, "unknown verb \"frobnicate\""},
