@@ -59,6 +59,16 @@ hyperfine --runs "$runs" --export-json "$work/text_layer.json" \
     -n "ocrmypdf -j $cores (20 pages)" \
     "ocrmypdf -q -l eng+jpn -j $cores --output-type pdf $work/scan20.pdf $work/peer.pdf"
 
+# How many cores the host kept busy in one more import of ours: its CPU time over the wall time.
+host_cpu() { awk '{print $14 + $15}' "/proc/$host/stat"; }
+cpu0=$(host_cpu)
+t0=$(date +%s.%N)
+"$qbcall" --runtime-dir "$run" import "$work/scan20.tif" "$work/ours.pdf" --text-layer eng+jpn >/dev/null
+t1=$(date +%s.%N)
+cpu1=$(host_cpu)
+awk -v c="$((cpu1 - cpu0))" -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" -v n="$cores" \
+    'BEGIN { printf "host CPU %.1f s in %.1f s: %.2f of %d cores busy\n", c / hz, t1 - t0, c / hz / (t1 - t0), n }'
+
 python3 - "$work" "$cores" <<'PY'
 import collections, json, subprocess, sys
 work, cores = sys.argv[1], sys.argv[2]

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -45,9 +46,12 @@ protected:
         qb::SetRuntimeDir("");
     }
 
-    // Sends 2055 through the channel; the area afterwards.
-    std::string Import(const std::string& image) {
+    // Sends 2055 through the channel, with text layer languages as the third field when given;
+    // the area afterwards.
+    std::string Import(const std::string& image, const std::string& languages = "") {
         std::string args = image + '\0' + pdf + '\0';
+        if (!languages.empty())
+            args += languages + '\0';
         std::string header = "ACROBAT-PLUGIN-CALL:";
         std::size_t total = 0;
         // The size counts the header itself, so find the fixed point.
@@ -130,6 +134,31 @@ TEST_F(ImportProgress, CancelDuringPageTwoOfThreeLeavesNoFile) {
             EXPECT_EQ(values.back(), cancelAt == 36 ? 36 : 41);
             EXPECT_LT(*std::max_element(values.begin(), values.end()), 56);
         }
+}
+
+// With a text layer the values still only climb to the end, and a cancel while the pages are
+// read and recognised stops the import with no file.
+TEST_F(ImportProgress, RecognitionCountsAndACancelStopsIt) {
+    std::string tif = dir.file("text.tif");
+    ASSERT_TRUE(WriteTiff(tif, {TextPage(850, 1100, 100), TextPage(850, 1100, 100),
+                                BilevelPage(850, 1100, 100, true)}));
+    std::string area = Import(tif, "eng");
+    EXPECT_EQ(area.substr(0, 27), "ACROBAT-PLUGIN-CALL:RET_OK:");
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.front(), 0);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100);
+
+    values.clear();
+    std::filesystem::remove(pdf);
+    onProgress = [this](int value) {
+        if (value >= 5 && view)
+            std::memcpy(view.data(), qbprotocol::kCancelMarker, qbprotocol::kCancelMarkerLength);
+    };
+    area = Import(tif, "eng");
+    EXPECT_EQ(area.substr(0, 27), "ACROBAT-PLUGIN-CALL:RET_NG:");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_LT(*std::max_element(values.begin(), values.end()), 85);
 }
 
 TEST(ImportProgressFormula, PagesShareEightyFivePercent) {
