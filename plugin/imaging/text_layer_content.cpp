@@ -2,9 +2,11 @@
 
 #include "imaging/glyphless_font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 
 namespace qbsupport {
 namespace {
@@ -86,8 +88,17 @@ std::u16string Utf16Of(std::string_view utf8) {
     return units;
 }
 
+// The height in pixels of each line's tallest word, by line number.
+std::map<int32_t, int32_t> lineHeights(const RecognisedWords& words) {
+    std::map<int32_t, int32_t> heights;
+    for (const RecognisedWord& w : words)
+        heights[w.line] = std::max(heights[w.line], w.bottom - w.top);
+    return heights;
+}
+
 std::string TextLayerContent(const RecognisedWords& words, const LayerGeometry& geometry,
                              std::string_view fontName) {
+    std::map<int32_t, int32_t> heights = lineHeights(words);
     std::string runs;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const RecognisedWord& word = words[i];
@@ -95,15 +106,12 @@ std::string TextLayerContent(const RecognisedWords& words, const LayerGeometry& 
         if (units.empty())
             continue;
         double width = spanOf(words, i, units) * geometry.scaleX;
-        double height = (word.bottom - word.top) * geometry.scaleY;
-        if (width < 0.01 || height < 0.5)
+        double size = heights[word.line] * geometry.scaleY;
+        if (width < 0.01 || word.bottom - word.top <= 0 || size < 0.5)
             continue;
-        // The font size is the box's height; ascent and descent split it so that the run's box
-        // is the word's box, and every code advances the same width.
-        double size = height;
+        // Every code advances the same width: the scaling alone fits the run to the word.
         double advance = units.size() * size * kGlyphlessAdvance / 1000.0;
-        double baseline =
-            geometry.pageHeight - word.bottom * geometry.scaleY - size * kGlyphlessDescent / 1000.0;
+        double baseline = geometry.pageHeight - word.baseline * geometry.scaleY;
         runs += '/';
         runs += fontName;
         runs += ' ';

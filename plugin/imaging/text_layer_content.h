@@ -22,7 +22,9 @@ struct LayerGeometry {
 std::u16string Utf16Of(std::string_view utf8);
 
 // "q BT 3 Tr … ET Q" with one run per word, drawn with the font resource `fontName`; empty when
-// no word has text and a box of some size.
+// no word has text and a box of some size. The words of a line share its baseline and a size,
+// the height of its tallest word, so that extraction keeps them on one line (a hyphen's box
+// alone would make a tiny run off the line); each run spans its word's box across.
 std::string TextLayerContent(const RecognisedWords& words, const LayerGeometry& geometry,
                              std::string_view fontName);
 

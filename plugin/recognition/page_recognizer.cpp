@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace qbsupport {
@@ -29,6 +30,20 @@ bool blank(const char* text) {
     return true;
 }
 
+// The line's baseline under the word's middle; the word's bottom when the engine has none or
+// gives one far from the word.
+int32_t baselineUnder(tesseract::ResultIterator* it, const RecognisedWord& word) {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!it->Baseline(tesseract::RIL_TEXTLINE, &x1, &y1, &x2, &y2))
+        return word.bottom;
+    double middle = (word.left + word.right) / 2.0;
+    double y = x2 != x1 ? y1 + (y2 - y1) * (middle - x1) / (x2 - x1) : y1;
+    int32_t height = word.bottom - word.top;
+    if (!(y >= word.top - height && y <= word.bottom + height))
+        return word.bottom;
+    return static_cast<int32_t>(std::lround(y));
+}
+
 RecognisedWords collectWords(tesseract::ResultIterator* it) {
     RecognisedWords words;
     constexpr auto level = tesseract::RIL_WORD;
@@ -49,6 +64,7 @@ RecognisedWords collectWords(tesseract::ResultIterator* it) {
             continue;
         word.text = text.get();
         word.line = std::max(line, 0);
+        word.baseline = baselineUnder(it, word);
         words.push_back(std::move(word));
     } while (it->Next(level));
     if (words.size() * 2 < seen)

@@ -22,7 +22,8 @@ struct RecognisedWord {
     int32_t top = 0;
     int32_t right = 0;
     int32_t bottom = 0;
-    int32_t line = 0; // words of one text line share the number, counted from 0 down the page
+    int32_t line = 0;     // words of one text line share the number, counted from 0 down the page
+    int32_t baseline = 0; // the line's baseline under the word's middle (a y like top and bottom)
 };
 
 using RecognisedWords = std::vector<RecognisedWord>;

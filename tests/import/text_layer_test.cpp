@@ -59,12 +59,18 @@ TEST(TextLayerContent, Utf16KeepsTheBasicPlaneOnly) {
 TEST(TextLayerContent, EachWordSitsOnItsBoxStretchedToItsWidth) {
     // 300 dpi on an A4 page: 0.24 points per pixel.
     qbsupport::LayerGeometry geometry{0.24, 0.24, 842.0};
-    RecognisedWords words = {{"Hi", 100, 200, 180, 250, 0}};
-    // Size 12 (50 px high), two codes of 500 advance 12 points, stretched to 19.2: 160 %.
-    // Baseline a fifth of the size above the box's bottom (842 - 60 + 2.4).
+    // Line 0's tallest word is 50 px high: size 12 for both its words. "Hi": two codes of 500
+    // advance 12 points, stretched to its 19.2: 160 %. "-": one code of 6, to its 4.8: 80 %.
+    // Both on the line's baseline (842 - 240 × 0.24); line 1 its own size, 5 px high.
+    RecognisedWords words = {{"Hi", 100, 200, 180, 250, 0, 240},
+                             {"-", 200, 220, 220, 225, 0, 240},
+                             {"x", 100, 300, 105, 305, 1, 305}};
     EXPECT_EQ(qbsupport::TextLayerContent(words, geometry, "TextLayer"),
-              "q\nBT\n3 Tr\n/TextLayer 12.00 Tf 160.00 Tz 1 0 0 1 24.00 784.40 Tm <00480069> "
-              "Tj\nET\nQ\n");
+              "q\nBT\n3 Tr\n"
+              "/TextLayer 12.00 Tf 160.00 Tz 1 0 0 1 24.00 784.40 Tm <00480069> Tj\n"
+              "/TextLayer 12.00 Tf 80.00 Tz 1 0 0 1 48.00 784.40 Tm <002D> Tj\n"
+              "/TextLayer 1.20 Tf 200.00 Tz 1 0 0 1 24.00 768.80 Tm <0078> Tj\n"
+              "ET\nQ\n");
 }
 
 TEST(TextLayerContent, UnspacedWordsReachTheNextWordOfTheirLine) {
@@ -81,8 +87,8 @@ TEST(TextLayerContent, UnspacedWordsReachTheNextWordOfTheirLine) {
         {"日本", "cd", 0, " 100.00 Tz"},
     };
     for (const Row& row : rows) {
-        RecognisedWords words = {{row.first, 0, 0, 10, 10, 0},
-                                 {row.second, 20, 0, 30, 10, row.secondLine}};
+        RecognisedWords words = {{row.first, 0, 0, 10, 10, 0, 10},
+                                 {row.second, 20, 0, 30, 10, row.secondLine, 10}};
         std::string content = qbsupport::TextLayerContent(words, geometry, "F");
         std::size_t first = content.find("/F 10.00 Tf");
         ASSERT_NE(first, std::string::npos) << content;
@@ -94,7 +100,7 @@ TEST(TextLayerContent, NothingPlaceableGivesNoContent) {
     qbsupport::LayerGeometry geometry{1.0, 1.0, 100.0};
     EXPECT_EQ(qbsupport::TextLayerContent({}, geometry, "F"), "");
     RecognisedWords unusable = {
-        {"\x01", 0, 0, 10, 10, 0}, {"flat", 0, 0, 10, 0, 0}, {"thin", 5, 0, 5, 10, 0}};
+        {"\x01", 0, 0, 10, 10, 0, 10}, {"flat", 0, 0, 10, 0, 0, 0}, {"thin", 5, 0, 5, 10, 0, 10}};
     EXPECT_EQ(qbsupport::TextLayerContent(unusable, geometry, "F"), "");
 }
 
