@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <sys/wait.h>
@@ -382,6 +383,61 @@ TEST_F(TextLayerE2e, CancelDuringRecognitionLeavesNoFile) {
     // The host serves the next import as before.
     ASSERT_TRUE(DrawPage(tif, kLatinFont, 12, {}, false));
     EXPECT_EQ(host.Call({"import", tif, pdf, "--text-layer", "eng"}).status, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Peak resident memory (VmHWM) of a process in kB; 0 when unknown.
+long PeakRssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// Pages are read far faster than they are recognised; they wait for the workers in a queue as
+// long as the number of workers, so twenty pages peak near two (each page's grey copy is 8.7 MB;
+// twenty held at once would add some 170 MB).
+TEST(TextLayerMemory, PeakDoesNotGrowWithThePages) {
+    if (!ToolsPresent())
+        GTEST_SKIP() << "ImageMagick, libtiff tools, poppler, mupdf or the fonts are missing";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string options =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "quarantine_size_mb=1";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    qbkit::TempDir files;
+    std::vector<DrawnWord> lines;
+    for (int i = 0; i < 12; ++i)
+        lines.push_back(
+            {"Line " + std::to_string(i) + " of a typed page that takes a while to read",
+             200,
+             300 + 110 * i,
+             {}});
+    std::string page = files.file("page.tif");
+    ASSERT_TRUE(DrawPage(page, kLatinFont, 12, lines, true));
+    long peaks[2] = {0, 0};
+    const int counts[2] = {2, 20};
+    for (int run = 0; run < 2; ++run) {
+        HostSession host;
+        ASSERT_EQ(host.problem(), "");
+        std::vector<std::string> argv(static_cast<std::size_t>(counts[run]), page);
+        argv.insert(argv.begin(), "tiffcp");
+        argv.push_back(host.file("pages.tif"));
+        ASSERT_EQ(qbkit::RunProcess(argv).status, 0);
+        qbkit::ProcessResult r = host.Call(
+            {"import", host.file("pages.tif"), host.file("pages.pdf"), "--text-layer", "eng"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        peaks[run] = PeakRssKb(host.pid());
+        ASSERT_GT(peaks[run], 0);
+    }
+    RecordProperty("peak_kb_2_pages", std::to_string(peaks[0]));
+    RecordProperty("peak_kb_20_pages", std::to_string(peaks[1]));
+    EXPECT_LE(peaks[1] * 4, peaks[0] * 5)
+        << peaks[0] << " kB for two pages, " << peaks[1] << " kB for twenty";
 }
 
 } // namespace
