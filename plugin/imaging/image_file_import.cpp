@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,7 +150,12 @@ bool importWithLayers(PDDoc doc, const char* imagePath, int32_t pages, const Jpe
     std::optional<Recognition> recognition;
     if (!languages.empty()) {
         CountRecognitionInProgress();
-        recognition.emplace(languages, pages);
+        // Threads the system cannot give fail the import, not the host.
+        try {
+            recognition.emplace(languages, pages);
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     ReportImportProgress(0);
     Recognition* r = recognition ? &*recognition : nullptr;

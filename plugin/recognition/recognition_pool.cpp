@@ -16,18 +16,37 @@ constexpr auto kCancelPollInterval = std::chrono::milliseconds(100);
 RecognitionPool::RecognitionPool(std::string languages, int32_t pageCount, unsigned workers)
     : languages_(std::move(languages)), capacity_(std::max(workers, 1u)),
       words_(static_cast<std::size_t>(std::max(pageCount, 0))) {
-    for (std::size_t i = 0; i < capacity_; ++i)
-        threads_.emplace_back([this] { work(); });
+    try {
+        for (std::size_t i = 0; i < capacity_; ++i)
+            threads_.emplace_back([this] {
+                // Nothing may leave a thread: a worker that fails stops the pool.
+                try {
+                    work();
+                } catch (...) {
+                    engineFailed_ = true;
+                    changed_.notify_all();
+                }
+            });
+    } catch (...) {
+        // The workers already running are stopped and joined: the pool is never finished.
+        stopAndJoin();
+        throw;
+    }
 }
 
 RecognitionPool::~RecognitionPool() {
+    stopAndJoin();
+}
+
+void RecognitionPool::stopAndJoin() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     changed_.notify_all();
     for (std::thread& t : threads_)
-        t.join();
+        if (t.joinable())
+            t.join();
 }
 
 unsigned RecognitionPool::WorkersForThisMachine() {

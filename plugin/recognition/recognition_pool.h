@@ -25,7 +25,8 @@ public:
     using IsCancelled = std::function<bool()>;
 
     // Starts `workers` workers (at least 1) for pageCount pages, each with its own engine for
-    // `languages`.
+    // `languages`. Throws std::system_error when the system cannot start a thread (none is
+    // left running then).
     RecognitionPool(std::string languages, int32_t pageCount, unsigned workers);
     // Stops the workers at their next chance and waits for them.
     ~RecognitionPool();
@@ -53,6 +54,7 @@ private:
         GreyPage page;
     };
     void work();
+    void stopAndJoin();
     bool failed() const { return engineFailed_.load(); }
     // Waits for `ready` (under the lock), asking isCancelled between waits.
     template <class Ready>
