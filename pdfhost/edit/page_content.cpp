@@ -83,7 +83,8 @@ PageEntry* findEntry(PDPage page) {
 } // namespace
 
 ContentList& AcquirePageContent(PDPage page) {
-    PageState(page);
+    // Content handed out can be changed and left uncommitted: the document is not reused.
+    PageState(page).tainted = true;
     PageEntry& entry = cacheFor(page->state).pages[page->page.getObjGen()];
     std::string key = contentsKey(page->page);
     if (!entry.content || entry.contentsKey != key) {

@@ -1,6 +1,7 @@
 // What stands behind the PDDoc, PDPage, CosDoc and CosObj handles.
 #pragma once
 
+#include "model/file_identity.h"
 #include "pdfhost/api/cos.h"
 #include "pdfhost/api/pd_model.h"
 
@@ -27,14 +28,21 @@ struct qbapi::CosObjRec {
 
 namespace qbhost {
 
-// One open document. Pages hold it through a shared_ptr, so that a page released after its
-// document was closed does no harm.
+// One caller's open document. Pages hold it through a shared_ptr, so that a page released after
+// its document was closed does no harm. A document read from a file may have been read by an
+// earlier caller: on close it goes back to the host's cache unless it was changed, or could have
+// been (tainted), so that the next caller gets it exactly as the file reads.
 struct DocState {
     // The file's bytes when it was read from memory; qpdf reads them until it goes.
     std::string memory;
     std::unique_ptr<QPDF> qpdf;
-    std::string path; // empty for a created document
+    std::string path;                     // empty for a created document
+    std::optional<FileIdentity> identity; // of the file when it was read
+    bool repair = false;                  // opened with repair allowed
     bool modified = false;
+    // Set when the caller had the means to change the document (a Cos handle, its Cos document, its
+    // content, a save, a modified flag set back) or the host changed it for a reading.
+    bool tainted = false;
     bool closed = false;
     std::optional<qbapi::StdSecurityData> security;
     qbapi::ASInt32 permissions = qbapi::kPermAll; // granted to the empty password

@@ -1,11 +1,14 @@
 // Opening documents: files are opened here so that file errors get their own codes, then
-// handed to qpdf, which repairs damaged cross-reference tables when asked to.
+// handed to qpdf, which repairs damaged cross-reference tables when asked to. A document read
+// from a file goes back to the host's cache when it is closed as it was read (document_cache.h).
 #include "core/translate.h"
 #include "model/document.h"
+#include "model/document_cache.h"
 #include "model/page_tree.h"
+#include "model/pread_input.h"
 #include "model/security.h"
 
-#include "platform/file_io.h"
+#include "platform/handles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,23 +21,17 @@ namespace {
 
 using namespace qbapi;
 
-FILE* openForReading(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+qb::UniqueFd openForReading(const std::string& path, FileIdentity& identity) {
+    qb::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         Raise(errno == ENOENT || errno == ENOTDIR ? err::kFileNotFound
               : errno == EACCES || errno == EPERM ? err::kPermissionDenied
                                                   : err::kFileOpenFailed);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         Raise(err::kFileOpenFailed);
-    }
-    FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        ::close(fd);
-        Raise(err::kFileOpenFailed);
-    }
-    return file;
+    identity = IdentityOf(st);
+    return fd;
 }
 
 std::unique_ptr<QPDF> newQpdf(bool repair) {
@@ -44,16 +41,57 @@ std::unique_ptr<QPDF> newQpdf(bool repair) {
     return qpdf;
 }
 
+// A caller's own state over a cached document.
+std::shared_ptr<DocState> sessionOf(CachedDocument cached) {
+    auto state = std::make_shared<DocState>();
+    state->qpdf = std::move(cached.qpdf);
+    state->path = std::move(cached.path);
+    state->security = cached.security;
+    state->permissions = cached.permissions;
+    state->identity = cached.identity;
+    state->repair = cached.repair;
+    return state;
+}
+
+// True for a document read from a file and handed back as it was read, with no page handle left.
+bool reusable(const std::shared_ptr<DocState>& state) {
+    return state->identity && state->qpdf && !state->modified && !state->tainted &&
+           state.use_count() == 1;
+}
+
+CachedDocument reclaim(DocState& state) {
+    CachedDocument cached;
+    cached.path = state.path;
+    cached.identity = *state.identity;
+    cached.repair = state.repair;
+    cached.security = state.security;
+    cached.permissions = state.permissions;
+    cached.cost = EstimatedCost(cached.identity, state.qpdf->getAllPages().size());
+    cached.qpdf = std::move(state.qpdf);
+    return cached;
+}
+
 } // namespace
 
 PDDoc OpenDocument(const std::string& path, bool repair) {
-    qb::StdioFile file(openForReading(path));
+    FileIdentity identity;
+    qb::UniqueFd fd;
+    try {
+        fd = openForReading(path, identity);
+    } catch (const HostError&) {
+        Documents().forget(path); // gone or unreadable: what was read from it is of no use
+        throw;
+    }
+    if (std::optional<CachedDocument> cached = Documents().take(path, identity, repair))
+        return new PDDocRec{sessionOf(std::move(*cached))};
     return Translate([&] {
         auto state = std::make_shared<DocState>();
         state->qpdf = newQpdf(repair);
         try {
             // qpdf owns (and closes) the file from here on.
-            state->qpdf->processFile(path.c_str(), file.release(), true, "");
+            auto input = std::make_shared<PreadInputSource>(fd.get(), path);
+            fd.release();
+            state->qpdf->processInputSource(input);
         } catch (const QPDFExc& e) {
             // qpdf may report a file it cannot make sense of as anything but damaged.
             Raise(e.getErrorCode() == qpdf_e_password      ? err::kNeedPassword
@@ -80,6 +118,8 @@ PDDoc OpenDocument(const std::string& path, bool repair) {
             Raise(err::kNotPdf);
         }
         state->path = path;
+        state->identity = identity;
+        state->repair = repair;
         return new PDDocRec{std::move(state)};
     });
 }
@@ -120,6 +160,13 @@ void CloseDocument(PDDoc doc) {
         Raise(err::kBadParameter);
     doc->state->closed = true;
     doc->state->cosObjects.clear();
+    if (reusable(doc->state)) {
+        try {
+            Documents().put(reclaim(*doc->state));
+        } catch (const std::exception&) {
+            // Not kept, then: it closes below as any other.
+        }
+    }
     delete doc;
 }
 
@@ -151,6 +198,7 @@ QPDFObjectHandle PageAt(DocState& state, ASInt32 index) {
 }
 
 CosObj DocState::wrap(QPDFObjectHandle object) {
+    tainted = true; // the caller may write through it
     if (object.isNull())
         return nullptr;
     cosObjects.push_back(CosObjRec{this, std::move(object)});

@@ -119,7 +119,9 @@ void InsertPages(PDDoc doc, ASInt32 afterPage, PDDoc source, ASInt32 firstPage, 
             Raise(err::kPageOutOfRange);
         if (pageCount < 0 || pageCount > sourceCount - firstPage)
             pageCount = sourceCount - firstPage; // "to the end", as a negative count asks
-        // Copy the source's inherited attributes down first, so pages keep their look.
+        // Copy the source's inherited attributes down first, so pages keep their look. That
+        // changes the source's objects: it is not reused.
+        from.tainted = true;
         QPDFPageDocumentHelper(*from.qpdf).pushInheritedAttributesToPage();
         std::vector<QPDFObjectHandle> pages(AllPages(from).begin() + firstPage,
                                             AllPages(from).begin() + firstPage + pageCount);

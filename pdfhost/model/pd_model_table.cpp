@@ -66,9 +66,17 @@ constexpr auto kXlateToHost = +[](const char* in, ASInt32 inLength, char* out, A
 };
 constexpr auto kDocGetPermissions = +[](PDDoc doc) { return OpenState(doc).permissions; };
 constexpr auto kDocIsModified = +[](PDDoc doc) -> ASBool { return OpenState(doc).modified; };
-constexpr auto kDocSetModified =
-    +[](PDDoc doc, ASBool modified) { OpenState(doc).modified = modified; };
-constexpr auto kDocGetCosDoc = +[](PDDoc doc) { return &OpenState(doc).cosDoc; };
+// Setting the flag back would hide a change from the cache: the document is never reused.
+constexpr auto kDocSetModified = +[](PDDoc doc, ASBool modified) {
+    DocState& state = OpenState(doc);
+    state.modified = modified;
+    state.tainted = true;
+};
+constexpr auto kDocGetCosDoc = +[](PDDoc doc) {
+    DocState& state = OpenState(doc);
+    state.tainted = true; // new objects can be made in it
+    return &state.cosDoc;
+};
 constexpr auto kPageGetCosObj = +[](PDPage page) { return PageState(page).wrap(page->page); };
 
 PDModelTable pdModelTable() {

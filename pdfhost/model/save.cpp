@@ -3,6 +3,7 @@
 // through links is replaced where the links end.
 #include "core/translate.h"
 #include "model/document.h"
+#include "model/document_cache.h"
 #include "support/paths.h"
 
 #include "platform/replace_file.h"
@@ -132,6 +133,9 @@ void SaveDocument(PDDoc doc, const PDDocSaveParams& params) {
     std::string target = params.newPath != nullptr ? params.newPath->path : state.path;
     if (target.empty())
         Raise(err::kBadParameter);
+    // The writer settles objects as it goes, and the document no longer reads as any file did.
+    state.tainted = true;
+    Documents().forget(target);
     Translate([&] {
         int error = 0;
         std::optional<qb::ReplacementFile> file = qb::ReplacementFile::Create(target, error);

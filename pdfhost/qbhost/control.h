@@ -19,6 +19,7 @@ class PluginLoader;
 constexpr unsigned kMsgHostQuit = 0x0400 + 1;    // WM_USER + 1
 constexpr unsigned kMsgHostControl = 0x0400 + 2; // WM_USER + 2, wParam = client pid
 constexpr unsigned kMsgControlStop = 0x0400 + 3; // WM_USER + 3, to the control window
+constexpr unsigned kMsgHostSweep = 0x0400 + 5;   // WM_USER + 5: drop documents kept too long
 constexpr const char* kHostWindowClass = "QbHostMainWindow";
 constexpr const char* kControlWindowClass = "QbHostControl";
 constexpr const char* kControlSubdir = "qbhost-ctl";

@@ -4,6 +4,7 @@
 #include "core/tables.h"
 #include "loader/plugin_loader.h"
 #include "qbhost/control.h"
+#include "render/page_draw.h"
 #include "support/host_settings.h"
 #include "ui/viewer_state.h"
 #include "window/viewer_window.h"
@@ -15,12 +16,15 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -37,6 +41,10 @@ qb::LRESULT hostWindowProc(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::L
     case kMsgHostQuit:
     case qb::WM_CLOSE:
         qb::PostQuitMessage(0);
+        return 1;
+    case kMsgHostSweep:
+        // The UI thread opens and draws the documents, so it is the one to let them go.
+        SweepDocumentCaches();
         return 1;
     case kMsgWindowActions:
         if (gWindow)
@@ -89,6 +97,34 @@ public:
 
 private:
     sigset_t set_;
+    std::thread thread_;
+};
+
+// Documents kept open between calls go after an idle time even when no call comes: a thread asks
+// the UI thread now and then to sweep them.
+class CacheSweeper {
+public:
+    explicit CacheSweeper(HWND window) {
+        thread_ = std::thread([this, window] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!wake_.wait_for(lock, kPeriod, [this] { return stop_; }))
+                qb::PostMessage(window, kMsgHostSweep, 0, 0);
+        });
+    }
+    ~CacheSweeper() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    static constexpr std::chrono::seconds kPeriod{15};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
     std::thread thread_;
 };
 
@@ -196,6 +232,7 @@ int runHost(const std::vector<std::string>& args) {
     }
     Viewer().mainWindow = window;
     SignalWatcher watcher(window);
+    CacheSweeper sweeper(window);
     RegisterHostTables();
     HostLog("runtime dir " + runtime.path + ", plug-in folder " + plugins);
     if (int stale = qb::RemoveStaleTemporaries())

@@ -1,4 +1,5 @@
 /* MuPDF calls for page drawing. Plain C on purpose: fz_try/fz_catch unwind with longjmp. */
+#define _POSIX_C_SOURCE 200809L /* strdup, clock_gettime */
 #include "render/mupdf_draw.h"
 
 #include "render/mupdf_messages.h"
@@ -8,10 +9,33 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
+
+/* A document kept open for later draws of the same file. */
+typedef struct KeptDocument {
+    char* path;
+    char* identity;
+    pdf_document* doc;
+    double last_used;
+} KeptDocument;
 
 struct QbMupdf {
     fz_context* ctx;
+    KeptDocument kept[QB_MUPDF_KEPT_DOCUMENTS];
 };
+
+static double monotonic_seconds(void) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
+}
+
+static void drop_kept(QbMupdf* mupdf, KeptDocument* kept) {
+    pdf_drop_document(mupdf->ctx, kept->doc);
+    free(kept->path);
+    free(kept->identity);
+    memset(kept, 0, sizeof *kept);
+}
 
 QbMupdf* qb_mupdf_new(void) {
     QbMupdf* mupdf = (QbMupdf*)calloc(1, sizeof(QbMupdf));
@@ -29,8 +53,76 @@ QbMupdf* qb_mupdf_new(void) {
 void qb_mupdf_drop(QbMupdf* mupdf) {
     if (!mupdf)
         return;
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+        if (mupdf->kept[i].doc)
+            drop_kept(mupdf, &mupdf->kept[i]);
     fz_drop_context(mupdf->ctx);
     free(mupdf);
+}
+
+void qb_mupdf_sweep(QbMupdf* mupdf, double now_seconds, double idle_seconds) {
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+        if (mupdf->kept[i].doc && now_seconds - mupdf->kept[i].last_used >= idle_seconds)
+            drop_kept(mupdf, &mupdf->kept[i]);
+}
+
+void qb_mupdf_forget(QbMupdf* mupdf, const char* path) {
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+        if (mupdf->kept[i].doc && strcmp(mupdf->kept[i].path, path) == 0)
+            drop_kept(mupdf, &mupdf->kept[i]);
+}
+
+int qb_mupdf_kept_documents(const QbMupdf* mupdf) {
+    int count = 0;
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+        count += mupdf->kept[i].doc != NULL;
+    return count;
+}
+
+/* The kept document of the source's path and identity; one of the path with another identity is
+   the file's older state and goes. Not inlined into the caller's setjmp frame. */
+static __attribute__((noinline)) KeptDocument* find_kept(QbMupdf* mupdf,
+                                                         const QbPdfSource* source) {
+    KeptDocument* found = NULL;
+    if (!source->path || !source->identity)
+        return NULL;
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i) {
+        KeptDocument* kept = &mupdf->kept[i];
+        if (!kept->doc || strcmp(kept->path, source->path) != 0)
+            continue;
+        if (strcmp(kept->identity, source->identity) == 0 && !found)
+            found = kept;
+        else
+            drop_kept(mupdf, kept);
+    }
+    return found;
+}
+
+/* Keeps doc in a free place or in that of the least recently used; drops doc when that fails. */
+static void keep(QbMupdf* mupdf, const QbPdfSource* source, pdf_document* doc) {
+    KeptDocument* slot = &mupdf->kept[0];
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i) {
+        KeptDocument* kept = &mupdf->kept[i];
+        if (!kept->doc) {
+            slot = kept;
+            break;
+        }
+        if (kept->last_used < slot->last_used)
+            slot = kept;
+    }
+    if (slot->doc)
+        drop_kept(mupdf, slot);
+    slot->path = strdup(source->path);
+    slot->identity = strdup(source->identity);
+    if (!slot->path || !slot->identity) {
+        free(slot->path);
+        free(slot->identity);
+        memset(slot, 0, sizeof *slot);
+        pdf_drop_document(mupdf->ctx, doc);
+        return;
+    }
+    slot->doc = doc;
+    slot->last_used = monotonic_seconds();
 }
 
 /* Pixmap rows run top-down; the surface stores the bottom row first. */
@@ -62,21 +154,25 @@ QbDrawStatus qb_mupdf_draw_page(QbMupdf* mupdf, const QbPdfSource* source, int e
                                 int page_index, const float matrix[6], const int clip[4],
                                 const QbBgrSurface* surface, char* message, size_t message_size) {
     fz_context* ctx = mupdf->ctx;
-    pdf_document* doc = NULL;
+    KeptDocument* kept = find_kept(mupdf, source);
+    pdf_document* doc = kept ? kept->doc : NULL;
     fz_page* page = NULL;
     fz_pixmap* pix = NULL;
     fz_device* dev = NULL;
     QbDrawStatus status = QB_DRAW_OPEN_FAILED;
+    int failed = 0;
     fz_var(doc);
     fz_var(page);
     fz_var(pix);
     fz_var(dev);
     fz_var(status);
+    fz_var(failed);
     if (message && message_size)
         message[0] = 0;
 
     fz_try(ctx) {
-        doc = open_source(ctx, source);
+        if (!doc)
+            doc = open_source(ctx, source);
         if (expected_pages > 0 && pdf_count_pages(ctx, doc) != expected_pages) {
             status = QB_DRAW_PAGE_COUNT;
             fz_throw(ctx, FZ_ERROR_GENERIC, "the document has %d pages, not %d",
@@ -109,13 +205,25 @@ QbDrawStatus qb_mupdf_draw_page(QbMupdf* mupdf, const QbPdfSource* source, int e
         fz_drop_device(ctx, dev);
         fz_drop_pixmap(ctx, pix);
         fz_drop_page(ctx, page);
-        pdf_drop_document(ctx, doc);
     }
     fz_catch(ctx) {
         qb_mupdf_copy_message(ctx, message, message_size);
-        if (fz_caught(ctx) == FZ_ERROR_MEMORY)
-            return QB_DRAW_NO_MEMORY;
-        return status == QB_DRAW_OK ? QB_DRAW_FAILED : status;
+        failed = fz_caught(ctx) == FZ_ERROR_MEMORY ? 2 : 1;
     }
+    /* Only a document that read cleanly serves again: one that failed or needed repair is read
+       anew next time, as a fresh open would. */
+    int reusable = !failed && doc && !doc->repair_attempted && source->path && source->identity;
+    if (kept && !reusable)
+        drop_kept(mupdf, kept);
+    else if (kept)
+        kept->last_used = monotonic_seconds();
+    else if (reusable)
+        keep(mupdf, source, doc);
+    else
+        pdf_drop_document(ctx, doc);
+    if (failed == 2)
+        return QB_DRAW_NO_MEMORY;
+    if (failed)
+        return status == QB_DRAW_OK ? QB_DRAW_FAILED : status;
     return status;
 }

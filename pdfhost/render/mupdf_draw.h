@@ -14,9 +14,19 @@ typedef struct QbMupdf QbMupdf;
 QbMupdf* qb_mupdf_new(void);
 void qb_mupdf_drop(QbMupdf* mupdf);
 
-/* Where the PDF comes from: a file path, or the bytes of a whole file in memory. */
+/* The documents a context keeps open: at most QB_MUPDF_KEPT_DOCUMENTS, and none unused for longer
+   than idle_seconds after qb_mupdf_sweep. qb_mupdf_forget drops those of one path. */
+#define QB_MUPDF_KEPT_DOCUMENTS 4
+void qb_mupdf_sweep(QbMupdf* mupdf, double now_seconds, double idle_seconds);
+void qb_mupdf_forget(QbMupdf* mupdf, const char* path);
+int qb_mupdf_kept_documents(const QbMupdf* mupdf);
+
+/* Where the PDF comes from: a file path, or the bytes of a whole file in memory. A file with an
+   identity (device, inode, size and times as text) stays open in the context for later draws of
+   the same path and identity; another identity for the path drops it. */
 typedef struct QbPdfSource {
     const char* path;
+    const char* identity;
     const unsigned char* data;
     size_t size;
 } QbPdfSource;

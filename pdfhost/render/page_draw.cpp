@@ -4,6 +4,7 @@
 
 #include "core/translate.h"
 #include "handles/c_handles.h"
+#include "model/document_cache.h"
 #include "model/pages.h"
 #include "render/mupdf_draw.h"
 #include "render/pdf_bytes.h"
@@ -12,20 +13,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace qbhost {
 namespace {
 
 using namespace qbapi;
 
-// One MuPDF context per thread, kept so that its store (fonts, glyphs) serves later pages.
-QbMupdf& ThreadMupdf() {
+// One MuPDF context per thread, kept so that its store (fonts, glyphs) and the documents it keeps
+// open serve later pages.
+ScopedMupdf& ThreadContext() {
     thread_local ScopedMupdf mupdf;
+    return mupdf;
+}
+
+QbMupdf& ThreadMupdf() {
+    ScopedMupdf& mupdf = ThreadContext();
     if (!mupdf)
         mupdf.reset(qb_mupdf_new());
     if (!mupdf)
         Raise(err::kNoMemory);
     return *mupdf;
+}
+
+double MonotonicSeconds() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 double Real(ASFixed value) {
@@ -40,6 +54,7 @@ QbDrawStatus Draw(const PdfBytes& pdf, int pages, int index, const ASFixedMatrix
         source.size = pdf.bytes->getSize();
     } else {
         source.path = pdf.path.c_str();
+        source.identity = pdf.identity.empty() ? nullptr : pdf.identity.c_str();
     }
     const float matrix[6] = {float(Real(m.a)), float(Real(m.b)), float(Real(m.c)),
                              float(Real(m.d)), float(Real(m.h)), float(Real(m.v))};
@@ -51,6 +66,26 @@ QbDrawStatus Draw(const PdfBytes& pdf, int pages, int index, const ASFixedMatrix
 }
 
 } // namespace
+
+void SweepRenderedDocuments(std::chrono::seconds idle) {
+    if (ScopedMupdf& mupdf = ThreadContext())
+        qb_mupdf_sweep(mupdf.get(), MonotonicSeconds(), double(idle.count()));
+}
+
+void SweepDocumentCaches() {
+    Documents().sweep();
+    SweepRenderedDocuments(Documents().limits().idle);
+}
+
+void ForgetRenderedDocuments(const std::string& path) {
+    if (ScopedMupdf& mupdf = ThreadContext())
+        qb_mupdf_forget(mupdf.get(), path.c_str());
+}
+
+int RenderedDocumentsKept() {
+    ScopedMupdf& mupdf = ThreadContext();
+    return mupdf ? qb_mupdf_kept_documents(mupdf.get()) : 0;
+}
 
 DeviceClip ClipForUpdateRect(const ASFixedMatrix& m, const ASFixedRect* updateRect, int width,
                              int height) {

@@ -4,6 +4,9 @@
 #include "pdfhost/api/page_draw.h"
 #include "platform/device_context.h"
 
+#include <chrono>
+#include <string>
+
 namespace qbhost {
 
 // Device pixels [x0, x1) x [y0, y1) of a surface.
@@ -22,7 +25,16 @@ DeviceClip ClipForUpdateRect(const qbapi::ASFixedMatrix& matrix,
 void DrawPageContents(qbapi::PDPage page, const qb::SurfaceView& view,
                       const qbapi::ASFixedMatrix& matrix, const qbapi::ASFixedRect* updateRect);
 
-// The "PDModel" table at version 6 (after the version 5 table is registered).
+// The "PDModel" table at version 6 (after the version 5 table is registered). Also has the host's
+// document cache drop the renderer's documents of a file with its own.
 void RegisterPageDrawing();
+
+// The documents the calling thread's renderer keeps open (the same files as the host's cache, read
+// by MuPDF): those unused for idle go, or those of path, and how many are kept.
+void SweepRenderedDocuments(std::chrono::seconds idle);
+// The host's cache and this thread's renderer: documents unused for the idle time go.
+void SweepDocumentCaches();
+void ForgetRenderedDocuments(const std::string& path);
+int RenderedDocumentsKept();
 
 } // namespace qbhost

@@ -1,6 +1,7 @@
 // The "PDModel" table at version 6: version 5's entries, then page drawing.
 #include "core/tables.h"
 #include "core/translate.h"
+#include "model/document_cache.h"
 #include "render/page_draw.h"
 
 #include "platform/window_surface.h"
@@ -39,6 +40,7 @@ PDModelDrawTable pdModelDrawTable(const PDModelTable& v5) {
 } // namespace
 
 void RegisterPageDrawing() {
+    Documents().setForgetHook(&ForgetRenderedDocuments);
     auto* v5 =
         static_cast<const PDModelTable*>(LookupTable(PDModelTable::kName, PDModelTable::kVersion));
     if (!v5)

@@ -11,10 +11,13 @@ PdfBytes FileSource(const DocState& state) {
     PdfBytes source;
     if (!state.modified)
         source.path = state.path;
+    if (!state.modified && state.identity)
+        source.identity = state.identity->text();
     return source;
 }
 
 PdfBytes SavedBytes(DocState& state) {
+    state.tainted = true; // qpdf's writer settles some objects as it goes
     return Translate([&] {
         QPDFWriter writer(*state.qpdf);
         writer.setOutputMemory();

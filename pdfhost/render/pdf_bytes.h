@@ -13,6 +13,7 @@ namespace qbhost {
 // The file itself while the document is as it was read; otherwise the bytes a save would write.
 struct PdfBytes {
     std::string path;              // set: read this file
+    std::string identity;          // with path: the file's identity as the host read it
     std::shared_ptr<Buffer> bytes; // set: these bytes
 };
 
