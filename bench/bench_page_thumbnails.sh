@@ -48,6 +48,7 @@ for n in range(20):
     pdf("%s/doc%02d.pdf" % (sys.argv[1], n), n)
 PY
 
+bench_make_long_pdfs
 bench_start_host
 
 pdfs=$(echo "$work"/doc*.pdf)
@@ -67,3 +68,20 @@ best = min(results["pdftoppm -scale-to 100"], results["mutool draw -w 100 -h 100
 ratio = ours / best
 print(f"qbcall thumbnail / faster peer = {ratio:.2f} (goal: at most 1.50) -> {'ok' if ratio <= 1.5 else 'SLOWER'}")
 PY
+
+for input in text300 text1000 scan300 scan1000; do
+    pdf=$work/$input.pdf
+    last=${input//[a-z]/}
+    for page in 1 "$last"; do
+        for state in warm cold; do
+            prepare=true
+            [ "$state" = cold ] && prepare="touch $pdf"
+            hyperfine -N --warmup 2 --min-runs 15 --prepare "$prepare" \
+                --export-json "$work/long.json" \
+                "$qbcall --runtime-dir $run thumbnail $pdf $page 100 100 $work/q.bmp" \
+                "mutool draw -q -w 100 -h 100 -o $work/m.ppm $pdf $page" \
+                "pdftoppm -scale-to 100 -singlefile -f $page -l $page $pdf $work/p" >/dev/null
+            bench_ratios "$work/long.json" 1.0 "$input page $page, $state"
+        done
+    done
+done

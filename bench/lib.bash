@@ -92,3 +92,31 @@ bench_text_file() {
     rm -f "$out.page"
     [ "$(qpdf --show-npages "$out")" = "$pages" ] || bench_fail "no $pages-page file"
 }
+
+# Long PDFs in $work: text300.pdf, text1000.pdf (Letter pages of text) and scan300.pdf,
+# scan1000.pdf (A4 pages each holding a 1-bit 300 dpi image), in balanced page trees.
+bench_make_long_pdfs() {
+    for kind in text scan; do
+        for pages in 300 1000; do
+            python3 bench/pdfgen.py "$kind" "$pages" "$work/$kind$pages.pdf"
+        done
+    done
+}
+
+# Prints the median of each command of a hyperfine JSON export and the ratio of the first to each
+# of the others: bench_ratios JSON GOAL LABEL. The goal is checked against the first peer.
+bench_ratios() {
+    python3 - "$@" <<'PY'
+import json, statistics, sys
+path, goal, label = sys.argv[1], float(sys.argv[2]), sys.argv[3]
+results = json.load(open(path))["results"]
+med = [(r["command"], statistics.median(r["times"])) for r in results]
+ours = med[0][1]
+line = [f"{label}: ours {ours * 1000:.1f} ms"]
+for name, t in med[1:]:
+    line.append(f"{name.split()[0]} {t * 1000:.1f} ms ({ours / t:.2f}x)")
+ratio = ours / med[1][1]
+line.append(f"goal {goal:.2f}x -> {'ok' if ratio <= goal else 'SLOWER'}")
+print("; ".join(line))
+PY
+}

@@ -134,8 +134,10 @@ std::size_t DocumentCache::bytes() const {
 }
 
 DocumentCache& Documents() {
-    static DocumentCache cache;
-    return cache;
+    // Never destroyed: at exit qpdf's own statics may be gone before a cached document. The host
+    // clears it before it leaves; what a test leaves stays reachable.
+    static DocumentCache* cache = new DocumentCache;
+    return *cache;
 }
 
 std::size_t EstimatedCost(const FileIdentity& identity, std::size_t pages) {

@@ -54,9 +54,11 @@ std::shared_ptr<DocState> sessionOf(CachedDocument cached) {
 }
 
 // True for a document read from a file and handed back as it was read, with no page handle left.
+// qpdf's warnings mean damage it worked around, possibly only when an object was first read: a
+// later caller could see the file otherwise than a fresh open would, so such a file is not kept.
 bool reusable(const std::shared_ptr<DocState>& state) {
     return state->identity && state->qpdf && !state->modified && !state->tainted &&
-           state.use_count() == 1;
+           state.use_count() == 1 && !state->qpdf->anyWarnings();
 }
 
 CachedDocument reclaim(DocState& state) {

@@ -262,6 +262,7 @@ int runHost(const std::vector<std::string>& args) {
             HostLog(anyLoaded ? "ready" : "ready, but no plug-in was loaded from " + plugins);
             status = qb::RunMessageLoop();
             HostLog("shutting down");
+            ClearDocumentCaches();
         }
         gWindow = nullptr;
         shown.reset();

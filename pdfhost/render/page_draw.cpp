@@ -77,6 +77,11 @@ void SweepDocumentCaches() {
     SweepRenderedDocuments(Documents().limits().idle);
 }
 
+void ClearDocumentCaches() {
+    Documents().clear();
+    SweepRenderedDocuments(std::chrono::seconds(0));
+}
+
 void ForgetRenderedDocuments(const std::string& path) {
     if (ScopedMupdf& mupdf = ThreadContext())
         qb_mupdf_forget(mupdf.get(), path.c_str());

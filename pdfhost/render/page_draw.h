@@ -32,8 +32,10 @@ void RegisterPageDrawing();
 // The documents the calling thread's renderer keeps open (the same files as the host's cache, read
 // by MuPDF): those unused for idle go, or those of path, and how many are kept.
 void SweepRenderedDocuments(std::chrono::seconds idle);
-// The host's cache and this thread's renderer: documents unused for the idle time go.
+// The host's cache and this thread's renderer: documents unused for the idle time go, or all of
+// them (when the host leaves).
 void SweepDocumentCaches();
+void ClearDocumentCaches();
 void ForgetRenderedDocuments(const std::string& path);
 int RenderedDocumentsKept();
 
