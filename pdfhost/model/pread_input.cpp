@@ -92,7 +92,7 @@ size_t PreadInputSource::read(char* buffer, size_t length) {
     if (length >= kBlockSize) {
         done = readDirect(buffer, length);
         position_ += qpdf_offset_t(done);
-        return done;
+        return atEndIfNothing(done, length);
     }
     while (done < length) {
         qpdf_offset_t end = blockStart_ + static_cast<qpdf_offset_t>(blockLength_);
@@ -104,32 +104,44 @@ size_t PreadInputSource::read(char* buffer, size_t length) {
         done += n;
         position_ += qpdf_offset_t(n);
     }
+    return atEndIfNothing(done, length);
+}
+
+// As qpdf's file input: a read that finds nothing leaves the position at the end of the file.
+size_t PreadInputSource::atEndIfNothing(size_t done, size_t length) {
+    if (done == 0 && length > 0) {
+        position_ = fileSize();
+        last_offset = position_;
+    }
     return done;
 }
 
 // What qpdf's file input does: the offset of the next CR or LF, positioned past the run of them.
+// Searched in the block itself: qpdf calls this for every line of a cross-reference table.
 qpdf_offset_t PreadInputSource::findAndSkipNextEOL() {
-    char buffer[10240];
+    last_offset = position_;
+    qpdf_offset_t found = -1;
     for (;;) {
-        qpdf_offset_t start = position_;
-        size_t length = read(buffer, sizeof buffer);
-        if (length == 0)
-            return position_;
-        char* cr = static_cast<char*>(std::memchr(buffer, '\r', length));
-        char* lf = static_cast<char*>(std::memchr(buffer, '\n', length));
-        char* p = cr && lf ? std::min(cr, lf) : cr ? cr : lf;
-        if (p == nullptr)
-            continue;
-        qpdf_offset_t result = start + (p - buffer);
-        seek(result + 1, SEEK_SET);
-        char ch;
-        while (read(&ch, 1) == 1) {
-            if (ch != '\r' && ch != '\n') {
-                unreadCh(ch);
-                break;
-            }
+        qpdf_offset_t end = blockStart_ + static_cast<qpdf_offset_t>(blockLength_);
+        if ((position_ < blockStart_ || position_ >= end) && !loadBlock(position_)) {
+            position_ = fileSize();
+            return found < 0 ? position_ : found;
         }
-        return result;
+        const char* data = block_.data();
+        size_t at = static_cast<size_t>(position_ - blockStart_);
+        if (found < 0) {
+            for (; at < blockLength_ && data[at] != '\r' && data[at] != '\n'; ++at) {
+            }
+            position_ = blockStart_ + qpdf_offset_t(at);
+            if (at == blockLength_)
+                continue;
+            found = position_;
+        }
+        for (; at < blockLength_ && (data[at] == '\r' || data[at] == '\n'); ++at) {
+        }
+        position_ = blockStart_ + qpdf_offset_t(at);
+        if (at < blockLength_)
+            return found;
     }
 }
 

@@ -31,6 +31,7 @@ private:
     // Fills the block that holds offset; false at the end of the file.
     bool loadBlock(qpdf_offset_t offset);
     size_t readDirect(char* buffer, size_t length);
+    size_t atEndIfNothing(size_t done, size_t length);
     qpdf_offset_t fileSize();
 
     int fd_;
