@@ -53,12 +53,18 @@ std::shared_ptr<DocState> sessionOf(CachedDocument cached) {
     return state;
 }
 
+// A document held while its file changed would only take room until the next open drops it.
+bool stillOnDisk(const DocState& state) {
+    struct stat st {};
+    return ::stat(state.path.c_str(), &st) == 0 && IdentityOf(st) == *state.identity;
+}
+
 // True for a document read from a file and handed back as it was read, with no page handle left.
 // qpdf's warnings mean damage it worked around, possibly only when an object was first read: a
 // later caller could see the file otherwise than a fresh open would, so such a file is not kept.
 bool reusable(const std::shared_ptr<DocState>& state) {
     return state->identity && state->qpdf && !state->modified && !state->tainted &&
-           state.use_count() == 1 && !state->qpdf->anyWarnings();
+           state.use_count() == 1 && !state->qpdf->anyWarnings() && stillOnDisk(*state);
 }
 
 CachedDocument reclaim(DocState& state) {

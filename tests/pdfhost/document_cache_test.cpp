@@ -105,6 +105,16 @@ TEST_F(DocumentCache, FileReplacedWithSameSizeIsReadAnew) {
     }
 }
 
+// A document whose file changed while it was open is closed for good, not kept.
+TEST_F(DocumentCache, DocumentOfAFileChangedMeanwhileIsNotKept) {
+    PDDoc doc = Open(path);
+    MakePdf(path, Pages(2));
+    Model().docClose(doc);
+    EXPECT_EQ(Documents().count(), 0u);
+    EXPECT_EQ(Look(path).pages, 2);
+    EXPECT_EQ(Documents().count(), 1u);
+}
+
 TEST_F(DocumentCache, DeletedFileGivesTheOpenError) {
     ASSERT_EQ(Look(path).pages, 3);
     ASSERT_EQ(std::remove(path.c_str()), 0);
