@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,11 +18,32 @@ namespace {
 int gCurrentFd = -1;
 std::size_t gCurrentSize = 0;
 bool gCancelled = false;
+int64_t gLastCheckMs = -1; // of the cancel marker; -1: not yet in this request
+
+// Loops over rows and strips ask for the marker far more often than anyone can press a button,
+// and each look costs three system calls: look again only after this long, or after the next
+// step of progress (so that a job always stops at the step after a cancel).
+constexpr int64_t kCheckIntervalMs = 10;
+
+int64_t nowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t{ts.tv_sec} * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool checkDue() {
+    const int64_t now = nowMs();
+    if (gLastCheckMs >= 0 && now - gLastCheckMs < kCheckIntervalMs)
+        return false;
+    gLastCheckMs = now;
+    return true;
+}
 
 void Clear() {
     gCurrentFd = -1;
     gCurrentSize = 0;
     gCancelled = false;
+    gLastCheckMs = -1;
 }
 
 bool SameSize() {
@@ -52,6 +74,7 @@ void CallProgressScope::Set(int fd, std::size_t size) {
     gCurrentFd = fd;
     gCurrentSize = size;
     gCancelled = false;
+    gLastCheckMs = -1;
 }
 
 int ReportCallProgress(int percent) {
@@ -73,6 +96,7 @@ int ReportCallProgress(int percent) {
         while (n < 0 && errno == EINTR);
     }
     qb::OutputDebugString(text);
+    gLastCheckMs = -1;
     return 1;
 }
 
@@ -81,6 +105,8 @@ bool IsCallCancelled() {
         return false;
     if (gCancelled)
         return true;
+    if (!checkDue())
+        return false;
     char marker[qbprotocol::kCancelMarkerLength];
     // A sender that left reads no reply: its job stops as a cancelled one does.
     gCancelled = !SameSize() || !ReadAt(marker, sizeof marker, 0) ||

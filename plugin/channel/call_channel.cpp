@@ -8,10 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <sys/mman.h>
 #include <vector>
 
 namespace qbsupport {
@@ -24,11 +23,28 @@ std::atomic<int32_t> gCallError{0};
 // Headers are a few dozen bytes; one that runs past this is refused unread.
 constexpr std::size_t kHeaderReadLimit = 4096;
 
-struct FreeDeleter {
-    void operator()(char* p) const { std::free(p); }
+// Zeroed pages straight from the kernel, so that a large area's reply costs memory and time only
+// where a command writes. calloc cleared the whole block on every call once the allocator kept
+// blocks of that size on its heap.
+class ReplyBuffer {
+public:
+    explicit ReplyBuffer(std::size_t size) : size_(size) {
+        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    }
+    ~ReplyBuffer() {
+        if (data_ != nullptr)
+            munmap(data_, size_);
+    }
+    ReplyBuffer(const ReplyBuffer&) = delete;
+    ReplyBuffer& operator=(const ReplyBuffer&) = delete;
+    char* get() const { return data_; }
+    explicit operator bool() const { return data_ != nullptr; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_;
 };
-// calloc: a large area's reply costs memory only where a command writes.
-using ReplyBuffer = std::unique_ptr<char, FreeDeleter>;
 
 bool WriteReplyHeader(const CallAreaFile& area, std::size_t areaSize, bool ok, int32_t length) {
     char header[kReplyBlockOffset + 8];
@@ -69,7 +85,7 @@ int CarryOutRequest(std::recursive_mutex& lock, Dispatcher dispatch) {
     int32_t argLength = header->argumentLength();
     std::size_t replySize = areaSize - kReplyBlockOffset;
     std::vector<char> args;
-    ReplyBuffer replyData(static_cast<char*>(std::calloc(replySize, 1)));
+    ReplyBuffer replyData(replySize);
     try {
         // One NUL more than the block, so the last argument always ends.
         args.assign(static_cast<std::size_t>(argLength) + 1, '\0');
