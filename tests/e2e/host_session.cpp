@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +216,15 @@ bool HostSession::hasCallAreaOpen() const {
             return true;
     }
     return false;
+}
+
+long HostSession::peakRssKb() const {
+    std::ifstream in("/proc/" + std::to_string(host_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 } // namespace qbe2e

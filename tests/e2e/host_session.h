@@ -47,6 +47,8 @@ public:
     pid_t pid() const { return host_; }
     // True while the host has the call area open, that is, while it carries out a request.
     bool hasCallAreaOpen() const;
+    // The host's peak resident memory (VmHWM) in kB; 0 when unknown.
+    long peakRssKb() const;
     std::string file(const std::string& name) const { return dir_.file(name); }
 
     // Asks the host to quit and returns its exit status (-1 when it had to be killed).

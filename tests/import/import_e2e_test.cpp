@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -34,33 +33,6 @@ std::vector<int> ProgressLines(const std::string& out) {
         else if (line.rfind("progress ", 0) == 0)
             values.push_back(std::stoi(line.substr(9)));
     return values;
-}
-
-// The qbhost process serving runtimeDir, found by its command line.
-pid_t HostPid(const std::string& runtimeDir) {
-    DIR* proc = ::opendir("/proc");
-    pid_t found = -1;
-    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline");
-        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-        if (cmdline.find("qbhost") != std::string::npos &&
-            cmdline.find(runtimeDir) != std::string::npos &&
-            cmdline.find(std::string("ctl") + '\0') == std::string::npos)
-            found = std::atoi(entry->d_name);
-    }
-    if (proc)
-        ::closedir(proc);
-    return found;
-}
-
-// Peak resident memory (VmHWM) of a process in kB; 0 when unknown.
-long PeakRssKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
 }
 
 // qbcall started in the background with its stdout on a pipe.
@@ -228,9 +200,8 @@ TEST(ImportMemory, FiftyPagesPeakNearOnePage) {
         qbkit::ProcessResult r = host.Call({"import", tif, host.file("pages.pdf")});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(ListImages(host.file("pages.pdf")).size(), static_cast<std::size_t>(counts[run]));
-        pid_t pid = HostPid(host.runtimeDir());
-        ASSERT_GT(pid, 0);
-        peaks[run] = PeakRssKb(pid);
+        ASSERT_GT(host.pid(), 0);
+        peaks[run] = host.peakRssKb();
         ASSERT_GT(peaks[run], 0);
     }
     RecordProperty("peak_kb_1_page", std::to_string(peaks[0]));

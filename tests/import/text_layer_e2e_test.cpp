@@ -385,20 +385,6 @@ TEST_F(TextLayerE2e, CancelDuringRecognitionLeavesNoFile) {
     EXPECT_EQ(host.Call({"import", tif, pdf, "--text-layer", "eng"}).status, 0);
 }
 
-} // namespace
-
-namespace {
-
-// Peak resident memory (VmHWM) of a process in kB; 0 when unknown.
-long PeakRssKb(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // Pages are read far faster than they are recognised; they wait for the workers in a queue as
 // long as the number of workers, so twenty pages peak near two (each page's grey copy is 8.7 MB;
 // twenty held at once would add some 170 MB).
@@ -431,7 +417,7 @@ TEST(TextLayerMemory, PeakDoesNotGrowWithThePages) {
         qbkit::ProcessResult r = host.Call(
             {"import", host.file("pages.tif"), host.file("pages.pdf"), "--text-layer", "eng"});
         ASSERT_EQ(r.status, 0) << r.err;
-        peaks[run] = PeakRssKb(host.pid());
+        peaks[run] = host.peakRssKb();
         ASSERT_GT(peaks[run], 0);
     }
     RecordProperty("peak_kb_2_pages", std::to_string(peaks[0]));

@@ -7,10 +7,8 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,23 +16,6 @@
 using qbe2e::HostSession;
 
 namespace {
-
-// The qbhost process serving runtimeDir, found by its command line.
-pid_t HostPid(const std::string& runtimeDir) {
-    pid_t found = -1;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* entry = proc ? ::readdir(proc) : nullptr) {
-        std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline");
-        std::string cmdline((std::istreambuf_iterator<char>(in)), {});
-        if (cmdline.find("qbhost") != std::string::npos &&
-            cmdline.find(runtimeDir) != std::string::npos &&
-            cmdline.find(std::string("ctl") + '\0') == std::string::npos)
-            found = std::atoi(entry->d_name);
-    }
-    if (proc)
-        ::closedir(proc);
-    return found;
-}
 
 // qbcall --progress import, in the background; its progress lines say when the import runs.
 class Import {
@@ -153,7 +134,7 @@ TEST_F(BusyHost, ControlAnswersWhileAnImportRuns) {
 }
 
 TEST_F(BusyHost, SigtermCancelsTheImportAndEndsTheHost) {
-    pid_t hostPid = HostPid(host.runtimeDir());
+    pid_t hostPid = host.pid();
     ASSERT_GT(hostPid, 0);
     Import import(host.runtimeDir(), tif(), pdf);
     ASSERT_TRUE(import.WaitUntilUnderWay());
