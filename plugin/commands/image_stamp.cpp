@@ -35,18 +35,8 @@ bool StampPages(PDDoc doc, int64_t first, int64_t last, int64_t selection, const
             *stamped = true;
         if (!PicksPageNumber(selection, i))
             continue;
-        bool ok = false;
-        ErrorCode code = guarded([&] {
-            AcquiredPage page(doc, static_cast<ASInt32>(std::clamp<int64_t>(i, -1, INT32_MAX)));
-            ok = StampImageOnPage(page.get(), stamp, reply, &run);
-            if (ok)
-                Host().model->pageNotifyContentsDidChange(page.get());
-        });
-        if (code != kErrNone) {
-            WriteStampError(code, reply);
-            return false;
-        }
-        if (!ok)
+        if (!StampPage(doc, i, reply,
+                       [&](PDPage page) { return StampImageOnPage(page, stamp, reply, &run); }))
             return false;
         *stamped = true;
     }
