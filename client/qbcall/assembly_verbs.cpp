@@ -58,11 +58,11 @@ bool pageSize(const std::string& text, long* width, long* height) {
     return false;
 }
 
-// The blank-page spec of the request: "*", the width from character 2, the height from 12.
-std::string blankSpec(long width, long height) {
-    std::string spec = "* " + std::to_string(width);
-    spec.resize(12, ' ');
-    return spec + std::to_string(height);
+// The blank-page item of the request: "*", the width from character 2, the height from 12.
+std::string blankItem(long width, long height) {
+    std::string item = "* " + std::to_string(width);
+    item.resize(12, ' ');
+    return item + std::to_string(height);
 }
 
 // A page script field: six characters.
@@ -115,7 +115,7 @@ bool mergeItem(const std::string& item, std::string* field, long* pageIndex, int
         head += ":" + parts[i];
     long width = 0, height = 0, page = 0;
     if (head == "blank" && pageSize(last, &width, &height)) {
-        *field = blankSpec(width, height);
+        *field = blankItem(width, height);
         *pageIndex = 0;
         return true;
     }
@@ -133,13 +133,13 @@ struct Range {
 };
 
 // FILE.pdf[:delete=A-B,C,...] as the file and its ranges.
-bool sourceSpec(const std::string& spec, std::string* file, std::vector<Range>* ranges,
-                std::string* problem) {
-    std::size_t at = spec.rfind(":delete=");
-    *file = spec.substr(0, at);
+bool parseSource(const std::string& source, std::string* file, std::vector<Range>* ranges,
+                 std::string* problem) {
+    std::size_t at = source.rfind(":delete=");
+    *file = source.substr(0, at);
     if (at == std::string::npos)
         return !file->empty() || fail(problem, "--source needs a file");
-    for (const std::string& part : split(spec.substr(at + 8), ',')) {
+    for (const std::string& part : split(source.substr(at + 8), ',')) {
         std::vector<std::string> ends = split(part, '-');
         Range r{};
         if (ends.size() > 2 || !pageNumber(ends[0], &r.first) ||
@@ -316,11 +316,11 @@ bool AssembleFields(const std::vector<std::string>& args, const PageCounter& pag
         return false;
     std::vector<std::string> paths, scripts, blanks, positions;
     int64_t contributed = 0;
-    for (const std::string& spec : a.sources) {
+    for (const std::string& source : a.sources) {
         std::string file, script;
         std::vector<Range> ranges;
         int64_t pages = 0, left = 0;
-        if (!sourceSpec(spec, &file, &ranges, problem))
+        if (!parseSource(source, &file, &ranges, problem))
             return false;
         if (!pageCount(file, &pages))
             return fail(problem, "cannot read the page count of " + file);
@@ -334,7 +334,7 @@ bool AssembleFields(const std::vector<std::string>& args, const PageCounter& pag
         long width = 0, height = 0;
         if (!pageSize(size, &width, &height))
             return fail(problem, "--blank is WxH in whole points, not \"" + size + "\"");
-        blanks.push_back(blankSpec(width, height));
+        blanks.push_back(blankItem(width, height));
     }
     std::size_t total = static_cast<std::size_t>(contributed) + blanks.size();
     if (a.order.empty())

@@ -70,11 +70,11 @@ std::size_t CountAt(const std::vector<std::string>& args, std::size_t index) {
     return count <= 0 ? 0 : static_cast<std::size_t>(std::min<long long>(count, args.size()));
 }
 
-// Source files in a run of `count` fields from `first`; blank-page specs start with '*'.
+// Source files in a run of `count` fields from `first`; blank-page items start with '*'.
 void AddSources(const std::vector<std::string>& args, std::size_t first, std::size_t count,
-                bool blankSpecs, std::vector<PathField>* fields) {
+                bool blankItems, std::vector<PathField>* fields) {
     for (std::size_t i = first; i < first + count && i < args.size(); ++i)
-        if (!blankSpecs || args[i].empty() || args[i][0] != '*')
+        if (!blankItems || args[i].empty() || args[i][0] != '*')
             fields->push_back({i, kRead});
 }
 

@@ -1,6 +1,6 @@
 #include "assembly/page_edits.h"
 
-#include "assembly/page_specs.h"
+#include "assembly/page_fields.h"
 #include "stamping/markers.h"
 
 namespace qbsupport {

@@ -1,4 +1,4 @@
-#include "assembly/page_specs.h"
+#include "assembly/page_fields.h"
 
 #include "pdfhost/api/pd_model.h"
 
@@ -20,10 +20,10 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-int32_t PointsAt(std::string_view spec, std::size_t at) {
-    if (at >= spec.size())
+int32_t PointsAt(std::string_view item, std::size_t at) {
+    if (at >= item.size())
         return 0;
-    return std::clamp(FieldNumber(spec.substr(at)), -kMaxPoints, kMaxPoints);
+    return std::clamp(FieldNumber(item.substr(at)), -kMaxPoints, kMaxPoints);
 }
 
 } // namespace
@@ -47,8 +47,8 @@ int32_t FieldNumber(std::string_view text) {
     return static_cast<int32_t>(value);
 }
 
-BlankPageSize ParseBlankPageSpec(std::string_view spec) {
-    return {PointsAt(spec, kWidthAt), PointsAt(spec, kHeightAt)};
+BlankPageSize ParseBlankPageSize(std::string_view item) {
+    return {PointsAt(item, kWidthAt), PointsAt(item, kHeightAt)};
 }
 
 ASFixedRect BlankPageBox(const BlankPageSize& size) {

@@ -1,4 +1,4 @@
-// The small fields of the assembly commands: blank-page specs, rotation codes and insert flags.
+// The small fields of the assembly commands: blank-page items, rotation codes and insert flags.
 #pragma once
 
 #include "pdfhost/api/types.h"
@@ -17,9 +17,9 @@ struct BlankPageSize {
     int32_t height = 0;
 };
 
-// The width is the number from character 2, the height the one from character 12; a spec too
+// The width is the number from character 2, the height the one from character 12; an item too
 // short for a number reads it as 0.
-BlankPageSize ParseBlankPageSpec(std::string_view spec);
+BlankPageSize ParseBlankPageSize(std::string_view item);
 // Media box (0, height) .. (width, 0).
 qbapi::ASFixedRect BlankPageBox(const BlankPageSize& size);
 

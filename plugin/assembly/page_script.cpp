@@ -1,6 +1,6 @@
 #include "assembly/page_script.h"
 
-#include "assembly/page_specs.h"
+#include "assembly/page_fields.h"
 
 namespace qbsupport {
 

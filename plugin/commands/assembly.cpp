@@ -2,9 +2,9 @@
 
 #include "assembly/assembled_info.h"
 #include "assembly/page_edits.h"
+#include "assembly/page_fields.h"
 #include "assembly/page_order.h"
 #include "assembly/page_script.h"
-#include "assembly/page_specs.h"
 #include "channel/arguments.h"
 #include "commands/path_arguments.h"
 #include "host/open_pdf.h"
@@ -81,7 +81,7 @@ bool AppendItem(PDDoc dest, const char* item, ASInt32 sourcePage, ASUns16 flags,
                 AcquiredPage& previous, ReplyBlock reply) {
     if (IsBlankPageItem(item)) {
         return Succeeded(guarded([&] {
-                             BlankPageSize size = ParseBlankPageSpec(item);
+                             BlankPageSize size = ParseBlankPageSize(item);
                              ASFixedRect box = BlankPageBox(size);
                              if (size.height == 0 && previous.get())
                                  Host().model->pageGetCropBox(previous.get(), &box);
@@ -171,7 +171,7 @@ ErrorCode ArrangePages(PDDoc doc, const ArgumentFields& fields, const AssemblyRe
                        bool* pagesDisagree) {
     return guarded([&] {
         for (std::size_t j = 0; j < r.blanks; ++j) {
-            ASFixedRect box = BlankPageBox(ParseBlankPageSpec(fields.text(r.blanksAt + j)));
+            ASFixedRect box = BlankPageBox(ParseBlankPageSize(fields.text(r.blanksAt + j)));
             AddBlankPage(doc, Host().model->docGetNumPages(doc) - 1, box);
         }
         std::size_t total = r.pages + r.blanks;

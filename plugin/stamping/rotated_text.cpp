@@ -25,11 +25,11 @@ ASFixed component(uint32_t colour, int shift) {
     return Host().support->fixedDiv(c, fixedFromInt(255));
 }
 
-void setColour(PDEColorSpec& spec, PDEColorSpace rgb, uint32_t colour) {
-    spec.space = rgb;
-    spec.value[0] = component(colour, 0);
-    spec.value[1] = component(colour, 8);
-    spec.value[2] = component(colour, 16);
+void setColour(PDEColorSpec& target, PDEColorSpace rgb, uint32_t colour) {
+    target.space = rgb;
+    target.value[0] = component(colour, 0);
+    target.value[1] = component(colour, 8);
+    target.value[2] = component(colour, 16);
 }
 
 // The opacity state; an empty owner when the host cannot make one (drawn opaque then).

@@ -16,11 +16,11 @@ void MakePages(const std::string& path, const std::vector<PageSpec>& pages) {
     QPDF pdf;
     pdf.emptyPDF();
     QPDFPageDocumentHelper doc(pdf);
-    for (const PageSpec& spec : pages) {
+    for (const PageSpec& wanted : pages) {
         QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Type /Page /MediaBox [0 0 595 842] /Resources << >> /Rotate " +
-            std::to_string(spec.rotation) + " >>"));
-        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, spec.content));
+            std::to_string(wanted.rotation) + " >>"));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, wanted.content));
         doc.addPage(page, false);
     }
     QPDFWriter writer(pdf, path.c_str());

@@ -1,8 +1,8 @@
 // The fields of the assembly requests: the input read as a page script and as a blank-page
-// spec, and its bytes as target positions for the page order.
+// item, and its bytes as target positions for the page order.
+#include "assembly/page_fields.h"
 #include "assembly/page_order.h"
 #include "assembly/page_script.h"
-#include "assembly/page_specs.h"
 
 #include <algorithm>
 #include <numeric>
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     qbsupport::ParsePageScript(text, &steps);
     if (steps.size() > size / qbsupport::kScriptFieldSize + 1)
         __builtin_trap(); // at most one step per field
-    qbsupport::BlankPageSize blank = qbsupport::ParseBlankPageSpec(text);
+    qbsupport::BlankPageSize blank = qbsupport::ParseBlankPageSize(text);
     if (blank.width < -0x7FFF || blank.width > 0x7FFF || blank.height < -0x7FFF ||
         blank.height > 0x7FFF)
         __builtin_trap(); // a size a 16.16 value cannot hold

@@ -1,8 +1,8 @@
-// The fields of the assembly commands read on their own: blank-page specs, rotation codes,
+// The fields of the assembly commands read on their own: blank-page items, rotation codes,
 // insert flags, page scripts and the page order.
+#include "assembly/page_fields.h"
 #include "assembly/page_order.h"
 #include "assembly/page_script.h"
-#include "assembly/page_specs.h"
 #include "pdfhost/api/pd_model.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,9 @@ namespace {
 using namespace qbsupport;
 using namespace qbapi;
 
-TEST(BlankPageSpec, NumbersStandAtCharacterTwoAndTwelve) {
+TEST(BlankPageItem, NumbersStandAtCharacterTwoAndTwelve) {
     struct Case {
-        std::string spec;
+        std::string item;
         int32_t width, height;
     } cases[] = {
         {"* 595       842       1", 595, 842},
@@ -30,9 +30,9 @@ TEST(BlankPageSpec, NumbersStandAtCharacterTwoAndTwelve) {
         {"*842        595", 42, 595}, // character 2 is where the width starts, whatever precedes
     };
     for (const Case& c : cases) {
-        BlankPageSize size = ParseBlankPageSpec(c.spec);
-        EXPECT_EQ(size.width, c.width) << c.spec;
-        EXPECT_EQ(size.height, c.height) << c.spec;
+        BlankPageSize size = ParseBlankPageSize(c.item);
+        EXPECT_EQ(size.width, c.width) << c.item;
+        EXPECT_EQ(size.height, c.height) << c.item;
     }
     ASFixedRect box = BlankPageBox({595, 842});
     EXPECT_EQ(box.left, 0);

@@ -27,20 +27,20 @@ TEST(BmpFile, EveryHeaderSizeReadsTheRightPicture) {
         for (int32_t height : {3, -3}) {
             if (size == 12 && height < 0)
                 continue; // the core header has no sign
-            BmpSpec spec;
-            spec.headerSize = size;
-            spec.height = height;
-            spec.pelsPerMetre = size == 12 ? 0 : 3937;
+            BmpSpec picture;
+            picture.headerSize = size;
+            picture.height = height;
+            picture.pelsPerMetre = size == 12 ? 0 : 3937;
             RasterImage image;
-            ASSERT_TRUE(Load(MakeBmp(spec), &image).ok()) << size;
+            ASSERT_TRUE(Load(MakeBmp(picture), &image).ok()) << size;
             SCOPED_TRACE(testing::Message() << "header " << size << ", height " << height);
             EXPECT_EQ(image.width(), 4);
             EXPECT_EQ(image.height(), 3);
             EXPECT_EQ(image.bitCount(), 24);
-            EXPECT_EQ(image.xPelsPerMeter(), spec.pelsPerMetre);
+            EXPECT_EQ(image.xPelsPerMeter(), picture.pelsPerMetre);
             for (int y = 0; y < 3; ++y)
                 for (int x = 0; x < 4; ++x)
-                    ASSERT_EQ(image.GetPixel(x, y), Packed(spec.pixel(x, y))) << x << "," << y;
+                    ASSERT_EQ(image.GetPixel(x, y), Packed(picture.pixel(x, y))) << x << "," << y;
         }
     }
 }
@@ -48,17 +48,17 @@ TEST(BmpFile, EveryHeaderSizeReadsTheRightPicture) {
 TEST(BmpFile, PalettePicturesKeepTheirIndicesAndPalette) {
     for (uint32_t size : {12u, 40u, 124u}) {
         for (uint16_t bits : {1, 4, 8}) {
-            BmpSpec spec;
-            spec.headerSize = size;
-            spec.bits = bits;
-            spec.width = 11;
+            BmpSpec picture;
+            picture.headerSize = size;
+            picture.bits = bits;
+            picture.width = 11;
             for (uint32_t i = 0; i < (1u << bits); ++i)
-                spec.palette.push_back(i * 0x010203 + 0x100000);
-            spec.pixel = [bits](int x, int y) {
+                picture.palette.push_back(i * 0x010203 + 0x100000);
+            picture.pixel = [bits](int x, int y) {
                 return static_cast<uint32_t>(x + y) % (1u << bits);
             };
             RasterImage image;
-            ASSERT_TRUE(Load(MakeBmp(spec), &image).ok()) << size << "/" << bits;
+            ASSERT_TRUE(Load(MakeBmp(picture), &image).ok()) << size << "/" << bits;
             EXPECT_EQ(image.bitCount(), bits);
             EXPECT_EQ(image.GetPixel(3, 2), 0x1000000 + static_cast<int>(5u % (1u << bits)));
             ASSERT_TRUE(image.ConvertTo24Bit());
@@ -82,14 +82,14 @@ TEST(BmpFile, SixteenAndThirtyTwoBitPicturesBecomeTwentyFourBits) {
         {"32 swapped fields", 32, 3, 108, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0xFFFFFF, 0xFF},
     };
     for (const Case& c : cases) {
-        BmpSpec spec;
-        spec.bits = c.bits;
-        spec.compression = c.compression;
-        spec.headerSize = c.headerSize;
-        std::copy(c.masks, c.masks + 3, spec.masks);
-        spec.pixel = [&c](int x, int) { return x == 0 ? c.white : x == 1 ? c.red : 0u; };
+        BmpSpec picture;
+        picture.bits = c.bits;
+        picture.compression = c.compression;
+        picture.headerSize = c.headerSize;
+        std::copy(c.masks, c.masks + 3, picture.masks);
+        picture.pixel = [&c](int x, int) { return x == 0 ? c.white : x == 1 ? c.red : 0u; };
         RasterImage image;
-        ASSERT_TRUE(Load(MakeBmp(spec), &image).ok()) << c.name;
+        ASSERT_TRUE(Load(MakeBmp(picture), &image).ok()) << c.name;
         EXPECT_EQ(image.bitCount(), 24) << c.name;
         EXPECT_EQ(image.GetPixel(0, 1), 0xFFFFFF) << c.name;
         EXPECT_EQ(image.GetPixel(1, 1), Packed(0xFF0000)) << c.name;

@@ -77,8 +77,8 @@ std::string MakeBmp(const BmpSpec& s) {
     return file + header + pixels;
 }
 
-void WriteBmp(const std::string& path, const BmpSpec& spec) {
-    std::ofstream(path, std::ios::binary) << MakeBmp(spec);
+void WriteBmp(const std::string& path, const BmpSpec& picture) {
+    std::ofstream(path, std::ios::binary) << MakeBmp(picture);
 }
 
 } // namespace qbtest

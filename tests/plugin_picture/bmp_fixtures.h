@@ -24,7 +24,7 @@ struct BmpSpec {
     };
 };
 
-std::string MakeBmp(const BmpSpec& spec);
-void WriteBmp(const std::string& path, const BmpSpec& spec);
+std::string MakeBmp(const BmpSpec& picture);
+void WriteBmp(const std::string& path, const BmpSpec& picture);
 
 } // namespace qbtest

@@ -37,11 +37,13 @@ void MakeRotatedPdf(const std::string& path, const std::vector<int>& rotations) 
 
 // A red picture whose top-left quarter is blue: where it lands and which way up it reads.
 BmpSpec MarkedPicture() {
-    BmpSpec spec;
-    spec.width = kPictureW;
-    spec.height = kPictureH;
-    spec.pixel = [](int x, int y) { return x < kPictureW / 2 && y < kPictureH / 2 ? kBlue : kRed; };
-    return spec;
+    BmpSpec picture;
+    picture.width = kPictureW;
+    picture.height = kPictureH;
+    picture.pixel = [](int x, int y) {
+        return x < kPictureW / 2 && y < kPictureH / 2 ? kBlue : kRed;
+    };
+    return picture;
 }
 
 struct Raster {

@@ -37,9 +37,9 @@ protected:
         qbtest::MakeContentPdf(file, qbtest::ContentPdf{pages});
         return file;
     }
-    std::string Bmp(const BmpSpec& spec, const char* name = "pic.bmp") {
+    std::string Bmp(const BmpSpec& picture, const char* name = "pic.bmp") {
         std::string file = dir.file(name);
-        qbtest::WriteBmp(file, spec);
+        qbtest::WriteBmp(file, picture);
         return file;
     }
     qbtest::HandlerReply Run(const std::string& pdf, const std::string& bmp, const Stamp& s) {
@@ -66,9 +66,9 @@ protected:
 
 TEST_F(StampImageCommand, WritesTheImageXObjectAndATaggedSequenceOnTop) {
     std::string pdf = Pdf({"0 0 m 5 5 l S"});
-    BmpSpec spec;
-    spec.pelsPerMetre = 5906; // 150 dpi: a 24-bit picture keeps it
-    auto reply = Run(pdf, Bmp(spec), Stamp{});
+    BmpSpec picture;
+    picture.pelsPerMetre = 5906; // 150 dpi: a 24-bit picture keeps it
+    auto reply = Run(pdf, Bmp(picture), Stamp{});
     ASSERT_EQ(reply.result, 1) << reply.text();
     EXPECT_EQ(reply.text(), "");
     EXPECT_EQ(qbtest::QpdfCheck(pdf), 0) << qbtest::QpdfCheckReport(pdf);
@@ -86,7 +86,7 @@ TEST_F(StampImageCommand, WritesTheImageXObjectAndATaggedSequenceOnTop) {
     auto data = drawn.images[0].getStreamData(qpdf_dl_generalized);
     std::string rgb(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
     ASSERT_EQ(rgb.size(), 36u);
-    uint32_t first = spec.pixel(1, 2);
+    uint32_t first = picture.pixel(1, 2);
     EXPECT_EQ(static_cast<uint8_t>(rgb[(2 * 4 + 1) * 3]), first >> 16);
     EXPECT_EQ(static_cast<uint8_t>(rgb[(2 * 4 + 1) * 3 + 2]), first & 0xFF);
     // Layout 6: the lower-left corner, 4 x 3 pixels at 150 dpi.
@@ -98,22 +98,22 @@ TEST_F(StampImageCommand, WritesTheImageXObjectAndATaggedSequenceOnTop) {
 
 TEST_F(StampImageCommand, PalettePicturesArePlacedAtSeventyTwoDpiAndBehindWhenAsked) {
     std::string pdf = Pdf({"0 0 m 5 5 l S"});
-    BmpSpec spec;
-    spec.bits = 1;
-    spec.palette = {0x000000, 0xFFFFFF};
-    spec.pelsPerMetre = 11811; // 300 dpi, dropped with the palette
-    spec.pixel = [](int x, int) { return static_cast<uint32_t>(x % 2); };
+    BmpSpec picture;
+    picture.bits = 1;
+    picture.palette = {0x000000, 0xFFFFFF};
+    picture.pelsPerMetre = 11811; // 300 dpi, dropped with the palette
+    picture.pixel = [](int x, int) { return static_cast<uint32_t>(x % 2); };
     Stamp stamp;
     stamp.behind = 1;
-    ASSERT_EQ(Run(pdf, Bmp(spec), stamp).result, 1);
+    ASSERT_EQ(Run(pdf, Bmp(picture), stamp).result, 1);
     std::string content = Read(pdf).contents[0];
     EXPECT_EQ(content.rfind("/Logo BMC\nq\n4.000", 0), 0u) << content; // one pixel a point
 }
 
 TEST_F(StampImageCommand, KeyColoursBecomeMasks) {
-    BmpSpec spec;
-    spec.pixel = [](int x, int y) { return x == 0 && y == 0 ? 0xFFFFFFu : 0x102030u; };
-    std::string bmp = Bmp(spec);
+    BmpSpec picture;
+    picture.pixel = [](int x, int y) { return x == 0 && y == 0 ? 0xFFFFFFu : 0x102030u; };
+    std::string bmp = Bmp(picture);
     struct Case {
         int mode, key;
         std::string mask;
