@@ -1,110 +1,21 @@
 // Image import through the real qbhost with the built plug-in folder, driven by qbcall import:
 // the pages, the progress lines, Ctrl-C, and the host's memory over many pages.
+#include "background_call.h"
 #include "host_session.h"
 #include "import_fixtures.h"
 #include "pdf_checks.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <poll.h>
-#include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace importtest;
 using qbe2e::HostSession;
 
 namespace {
-
-// Progress values from "progress N" lines; FIN counts as 100.
-std::vector<int> ProgressLines(const std::string& out) {
-    std::vector<int> values;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line == "progress FIN")
-            values.push_back(100);
-        else if (line.rfind("progress ", 0) == 0)
-            values.push_back(std::stoi(line.substr(9)));
-    return values;
-}
-
-// qbcall started in the background with its stdout on a pipe.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::string& errPath) {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(err, 2);
-            std::vector<char*> args;
-            for (const std::string& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        out_ = out[0];
-    }
-    ~Child() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0)
-            ::close(out_);
-    }
-    // Reads stdout until a progress line at or above `value` (true) or the end or 60 s.
-    bool WaitForProgress(int value) {
-        for (int waited = 0; waited < 600;) {
-            pollfd fd{out_, POLLIN, 0};
-            int ready = ::poll(&fd, 1, 100);
-            if (ready == 0) {
-                ++waited;
-                continue;
-            }
-            char buffer[4096];
-            ssize_t n = ::read(out_, buffer, sizeof buffer);
-            if (n <= 0)
-                return false;
-            text_.append(buffer, static_cast<std::size_t>(n));
-            std::vector<int> values = ProgressLines(text_);
-            if (!values.empty() && values.back() >= value && values.back() < 100)
-                return true;
-        }
-        return false;
-    }
-    void Signal(int signal) { ::kill(pid_, signal); }
-    // Exit status, or -1 when it did not end within 60 s.
-    int Wait() {
-        for (int i = 0; i < 600; ++i) {
-            int raw = 0;
-            if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-                reaped_ = true;
-                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            }
-            ::usleep(100 * 1000);
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    bool reaped_ = false;
-    std::string text_;
-};
 
 class ImportE2e : public ::testing::Test {
 protected:

@@ -1,5 +1,6 @@
 // The invisible text layer of imported scans, through the real qbhost and qbcall: pages drawn
 // from known words with ImageMagick, checked with poppler's and MuPDF's tools only.
+#include "background_call.h"
 #include "host_session.h"
 #include "pdf_checks.h"
 
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace importtest;
@@ -360,24 +360,14 @@ TEST_F(TextLayerE2e, CancelDuringRecognitionLeavesNoFile) {
     argv.push_back(tif);
     ASSERT_EQ(qbkit::RunProcess(argv).status, 0);
     std::string pdf = host.file("cancelled.pdf");
-    pid_t child = ::fork();
-    if (child == 0) {
-        std::string err = host.file("qbcall.err");
-        std::freopen(err.c_str(), "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        ::execl(QB_QBCALL, QB_QBCALL, "--runtime-dir", host.runtimeDir().c_str(), "import",
-                tif.c_str(), pdf.c_str(), "--text-layer", "eng", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // Recognition of twelve pages takes seconds; the host holds the call area meanwhile.
-    for (int i = 0; i < 300 && !host.hasCallAreaOpen(); ++i)
-        ::usleep(20 * 1000);
-    ::usleep(1500 * 1000);
-    ::kill(child, SIGINT);
-    int raw = 0;
-    ASSERT_EQ(::waitpid(child, &raw, 0), child);
-    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1)
-        << qbkit::ReadFile(host.file("qbcall.err"));
+    Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf,
+                "--text-layer", "eng"},
+               host.file("qbcall.err"));
+    // Recognition counts for three quarters of the progress, reading for a quarter: at 2 % the
+    // first page is read and with the workers, and seconds of recognition are still to come.
+    ASSERT_TRUE(call.WaitForProgress(2)) << qbkit::ReadFile(host.file("qbcall.err"));
+    call.Signal(SIGINT);
+    EXPECT_EQ(call.Wait(), 1) << qbkit::ReadFile(host.file("qbcall.err"));
     EXPECT_NE(qbkit::ReadFile(host.file("qbcall.err")).find("import cancelled"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(pdf));
     // The host serves the next import as before.
