@@ -61,12 +61,28 @@ bool CallAreaFile::Create(std::size_t size, std::string* error) {
     return true;
 }
 
+bool CallAreaFile::Reuse(std::size_t size) {
+    // Clearing a large area costs more than a new file of zero pages.
+    constexpr std::size_t kLargestReused = 1 << 20;
+    struct stat st {};
+    if (!data_ || size != size_ || size > kLargestReused || !stillNamed(&st) ||
+        std::size_t(st.st_size) != size_)
+        return false;
+    std::memset(data_, 0, size_);
+    return true;
+}
+
+bool CallAreaFile::stillNamed(struct stat* st) const {
+    return !path_.empty() && lstat(path_.c_str(), st) == 0 && st->st_dev == device_ &&
+           st->st_ino == inode_;
+}
+
 void CallAreaFile::RemoveName() {
     if (path_.empty())
         return;
     // A later caller may have put its own area under the name by now: leave that one alone.
     struct stat st {};
-    if (lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+    if (stillNamed(&st))
         unlink(path_.c_str());
     path_.clear();
 }

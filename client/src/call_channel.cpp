@@ -41,10 +41,11 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     }
     if (!lock_.Acquire(dir.path, true, &outcome.error))
         return outcome;
-    if (!file_.Create(areaSize, &outcome.error)) {
+    if (!file_.Reuse(areaSize) && !file_.Create(areaSize, &outcome.error)) {
         Finish();
         return outcome;
     }
+    reusable_ = false;
     std::memcpy(file_.data(), request.data(), request.size());
     areaSize_.store(file_.size(), std::memory_order_release);
     area_.store(file_.data(), std::memory_order_release);
@@ -53,6 +54,8 @@ CallOutcome CallChannel::Call(int command, const std::vector<std::string>& args,
     int64_t result = 0;
     bool answered = SendToPlugin(wire::MSG_PLUGIN_CALL, 0, &result);
     sent_.store(false, std::memory_order_release);
+    // The host is done with an area once it has answered; until then it may still write into it.
+    reusable_ = answered;
     if (!answered) {
         outcome.status = CallOutcome::Status::NoAnswer;
         outcome.error =
@@ -89,8 +92,14 @@ std::size_t CallChannel::replyCapacity() const {
 void CallChannel::Finish() {
     area_.store(nullptr, std::memory_order_release);
     sent_.store(false, std::memory_order_release);
-    file_.Close();
+    if (!reusable_)
+        file_.Close();
     lock_.Release();
+}
+
+void CallChannel::Close() {
+    reusable_ = false;
+    Finish();
 }
 
 std::optional<int> CallChannel::ReadProgress() const {
@@ -111,6 +120,7 @@ bool CallChannel::WriteCancelMarker() {
 }
 
 void CallChannel::AbandonArea() {
+    reusable_ = false;
     file_.RemoveName();
 }
 

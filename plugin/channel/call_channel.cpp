@@ -23,17 +23,28 @@ std::atomic<int32_t> gCallError{0};
 // Headers are a few dozen bytes; one that runs past this is refused unread.
 constexpr std::size_t kHeaderReadLimit = 4096;
 
-// Zeroed pages straight from the kernel, so that a large area's reply costs memory and time only
-// where a command writes. calloc cleared the whole block on every call once the allocator kept
-// blocks of that size on its heap.
+// The reply is built in a private buffer of the reply block's size. A small one is the same
+// block each call, cleared: a page panel makes hundreds of small calls, and fresh pages cost
+// page faults and a flush of every core's mappings when they go. A large one is zeroed pages
+// straight from the kernel, so that its reply costs memory and time only where a command writes
+// (clearing 4 MB on every call once showed in every import).
 class ReplyBuffer {
 public:
     explicit ReplyBuffer(std::size_t size) : size_(size) {
+        if (size <= kReusedSize && !reusedTaken_) {
+            reusedTaken_ = true;
+            reused_ = true;
+            std::memset(reusedBlock_, 0, size);
+            data_ = reusedBlock_;
+            return;
+        }
         void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         data_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
     }
     ~ReplyBuffer() {
-        if (data_ != nullptr)
+        if (reused_)
+            reusedTaken_ = false;
+        else if (data_ != nullptr)
             munmap(data_, size_);
     }
     ReplyBuffer(const ReplyBuffer&) = delete;
@@ -42,8 +53,13 @@ public:
     explicit operator bool() const { return data_ != nullptr; }
 
 private:
+    static constexpr std::size_t kReusedSize = 256 * 1024;
+    // Callers hold the call lock; a call nested in another (the lock is recursive) takes its own.
+    static inline bool reusedTaken_ = false;
+    static inline char reusedBlock_[kReusedSize];
     char* data_ = nullptr;
     std::size_t size_;
+    bool reused_ = false;
 };
 
 bool WriteReplyHeader(const CallAreaFile& area, std::size_t areaSize, bool ok, int32_t length) {

@@ -3,6 +3,7 @@
 #include "client/call_request.h"
 #include "client/reply_decode.h"
 #include "fake_plugin.h"
+#include "platform/handles.h"
 #include "platform/runtime_dir.h"
 #include "test_runtime_dir.h"
 
@@ -55,10 +56,66 @@ TEST_F(ChannelTest, PageCountRequestAndReply) {
     EXPECT_EQ(reply.fields.at(0).number, 7);
     EXPECT_EQ(channel_.replyCapacity(), 4096u - 38u);
 
-    // The area goes with the call.
+    // The area stays for the channel's next call and goes with the channel.
     channel_.Finish();
     std::string error;
+    EXPECT_TRUE(qb::FileMapping::Open(kCallAreaName, &error)) << error;
+    channel_.Close();
     EXPECT_FALSE(qb::FileMapping::Open(kCallAreaName, &error));
+}
+
+// A channel's next call of the same size goes into the same file, cleared; any other call, or
+// one after a call the host never answered, gets a new file.
+TEST_F(ChannelTest, AnsweredAreaServesTheNextCallOfItsSize) {
+    plugin_.SetHandler([](const FakeRequest& request, uint8_t* area, std::size_t size) {
+        // A long reply for the first request, a short one after: no byte of the first may stay.
+        std::size_t fill = request.args.at(0) == "/long.pdf" ? size - kReplyBlockOffset : 4;
+        std::memset(area + kReplyBlockOffset, 0x5A, fill);
+        return 1;
+    });
+    // The file under the area's name, held open so that its inode number is not given out
+    // again while the test compares it.
+    std::vector<qb::UniqueFd> held;
+    auto areaFile = [&held] {
+        std::string name = qb::EnsureRuntimeSubdir("mappings").path + "/" + kCallAreaName;
+        held.emplace_back(open(name.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        return held.back() && fstat(held.back().get(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_EQ(channel_.Call(1003, {"/long.pdf"}, 4096).status, CallOutcome::Status::Ok);
+    ino_t first = areaFile();
+    channel_.Finish();
+    ASSERT_EQ(channel_.Call(1003, {"/short.pdf"}, 4096).status, CallOutcome::Status::Ok);
+    EXPECT_EQ(areaFile(), first);
+    const uint8_t* reply = channel_.replyBlock();
+    std::vector<uint8_t> rest(reply + 4, reply + channel_.replyCapacity());
+    EXPECT_EQ(rest, std::vector<uint8_t>(rest.size(), 0));
+    EXPECT_EQ(plugin_.requests().back().args.at(0), "/short.pdf");
+    channel_.Finish();
+
+    ASSERT_EQ(channel_.Call(1003, {"/short.pdf"}, 8192).status, CallOutcome::Status::Ok);
+    ino_t second = areaFile();
+    EXPECT_NE(second, first) << "another size";
+    channel_.AbandonArea(); // a caller that stopped waiting: the host may still be at work
+    channel_.Finish();
+    ASSERT_EQ(channel_.Call(1003, {"/short.pdf"}, 8192).status, CallOutcome::Status::Ok);
+    ino_t third = areaFile();
+    EXPECT_NE(third, second) << "after an abandoned call";
+    channel_.Finish();
+
+    // Another caller's area, put under the name in between, is neither used nor cleared.
+    CallChannel other;
+    std::string error;
+    ASSERT_TRUE(other.Connect(&error)) << error;
+    ASSERT_EQ(other.Call(1003, {"/short.pdf"}, 8192).status, CallOutcome::Status::Ok);
+    other.Finish();
+    ino_t others = areaFile();
+    EXPECT_NE(others, third);
+    ASSERT_EQ(channel_.Call(1003, {"/short.pdf"}, 8192).status, CallOutcome::Status::Ok);
+    ino_t last = areaFile();
+    EXPECT_NE(last, others);
+    EXPECT_NE(last, third);
+    EXPECT_EQ(other.replyBlock()[0], 0x5A);
 }
 
 TEST_F(ChannelTest, FailureRefusalAndMissingWindow) {
@@ -148,7 +205,7 @@ TEST_F(ChannelTest, AreaLeftByADeadCallerIsNeverShrunkOrRewritten) {
             DecodeReply(1003, channel_.replyBlock(), channel_.replyCapacity(), &reply, &problem));
         EXPECT_EQ(reply.fields.at(0).number, 5);
         EXPECT_EQ(channel_.replyCapacity(), 4096u - kReplyBlockOffset);
-        channel_.Finish();
+        channel_.Close();
         if (old >= 0) {
             struct stat st {};
             ASSERT_EQ(fstat(old, &st), 0);

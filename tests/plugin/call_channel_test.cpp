@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -206,6 +207,26 @@ TEST_F(CallChannel, NoRequestBytesReadAsAReply) {
     EXPECT_EQ(Call(&DispatchCommand), 1);
     EXPECT_EQ(Area(38), std::string("ACROBAT-PLUGIN-CALL:RET_NG:       400\0", 38));
     EXPECT_EQ(Area(38 + kClearedReplySize).substr(38), std::string(kClearedReplySize, '\0'));
+}
+
+// Commands may leave parts of the reply unwritten: every call starts from a cleared buffer,
+// whatever the call before wrote into its own, small or large.
+bool gReplyWasClear = false;
+int32_t FillsTheReply(int32_t, char*, int32_t&, ReplyBlock reply) {
+    gReplyWasClear = std::all_of(reply.data, reply.data + reply.size, [](char c) { return !c; });
+    std::memset(reply.data, 'z', reply.size);
+    return 1;
+}
+
+TEST_F(CallChannel, EveryCommandStartsFromAClearReply) {
+    for (std::size_t size : {std::size_t(4096), std::size_t(4096), std::size_t(2 << 20),
+                             std::size_t(2 << 20), std::size_t(4096)}) {
+        SCOPED_TRACE(size);
+        Write(Request("ACROBAT-PLUGIN-CALL:30:1005", "a"), size);
+        gReplyWasClear = false;
+        EXPECT_EQ(Call(&FillsTheReply), 1);
+        EXPECT_TRUE(gReplyWasClear);
+    }
 }
 
 // What a command does to the area while it runs, and what the channel must make of it.

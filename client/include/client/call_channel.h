@@ -34,19 +34,24 @@ public:
     CallChannel() = default;
     CallChannel(const CallChannel&) = delete;
     CallChannel& operator=(const CallChannel&) = delete;
+    ~CallChannel() { Close(); }
 
     // Finds the plug-in window by its class; false when none answers.
     bool Connect(std::string* error);
     HWND window() const { return window_; }
 
     // Carries out one request with an area of `areaSize` bytes (see CallAreaSize). Takes the
-    // call lock first and keeps it, with the area, until Finish() or destruction.
+    // call lock first and keeps it until Finish() or destruction. The area of an answered call
+    // serves the next call of the same size, as a new file costs more than the call itself for
+    // small ones (a page panel makes hundreds).
     CallOutcome Call(int command, const std::vector<std::string>& args, std::size_t areaSize);
     // The reply block after Call(): from offset 38 to the end of the area.
     const uint8_t* replyBlock() const;
     std::size_t replyCapacity() const;
-    // Removes the area and drops the lock.
+    // Ends the call: drops the lock; keeps the area only when the host answered.
     void Finish();
+    // Ends the call and removes the area.
+    void Close();
 
     // While Call() runs (any thread). True once the request has been sent.
     bool requestSent() const { return sent_.load(std::memory_order_acquire); }
@@ -71,6 +76,7 @@ private:
     std::atomic<uint8_t*> area_{nullptr};
     std::atomic<std::size_t> areaSize_{0};
     std::atomic<bool> sent_{false};
+    bool reusable_ = false;
 };
 
 } // namespace qbclient
