@@ -31,7 +31,8 @@ CallOutcome CallImport(qbclient::CallChannel& channel, const Options& options,
                        bool* cancelRequested) {
     ProgressDisplay progress(options.progress);
     CallOutcome outcome = CallWatched(
-        channel, progress, kImportCommand, args, areaSize, {SIGINT, SIGTERM}, [&](int signal) {
+        channel, progress, kImportCommand, args, areaSize, {SIGINT, SIGTERM},
+        [&](int signal) {
             if (signal != SIGINT && signal != SIGTERM)
                 return;
             if (*cancelRequested) {
@@ -48,7 +49,8 @@ CallOutcome CallImport(qbclient::CallChannel& channel, const Options& options,
                 std::fflush(stdout);
                 _exit(kExitGaveUp);
             }
-        });
+        },
+        cancelRequested);
     progress.Finish(outcome.status == CallOutcome::Status::Ok);
     return outcome;
 }

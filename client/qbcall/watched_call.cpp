@@ -11,7 +11,8 @@ namespace qbcall {
 qbclient::CallOutcome CallWatched(qbclient::CallChannel& channel, ProgressDisplay& progress,
                                   int command, const std::vector<std::string>& args,
                                   std::size_t areaSize, std::initializer_list<int> watched,
-                                  const std::function<void(int)>& onSignal) {
+                                  const std::function<void(int)>& onSignal,
+                                  const bool* ignoreWatchedAfter) {
     sigset_t signals, previous;
     sigemptyset(&signals);
     for (int signal : watched)
@@ -39,6 +40,9 @@ qbclient::CallOutcome CallWatched(qbclient::CallChannel& channel, ProgressDispla
     timespec none{0, 0};
     while (sigtimedwait(&signals, nullptr, &none) > 0) {
     }
+    if (ignoreWatchedAfter && *ignoreWatchedAfter)
+        for (int signal : watched)
+            std::signal(signal, SIG_IGN); // also drops one that came after the collection
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return outcome;
 }

@@ -15,10 +15,13 @@ namespace qbcall {
 // channel.Call on a worker thread and, until it is done, updates `progress` every tenth of a
 // second and hands each watched signal that arrives to `onSignal` (which may end the process).
 // What is still pending when the call is over is collected before the mask is restored: a
-// wake-up left pending would end the process.
+// wake-up left pending would end the process. When `ignoreWatchedAfter` is true by then, the
+// watched signals are ignored from then on: the caller has already acted on one (a cancel), and
+// a repeat that lands while it reports the outcome must not end it unreported.
 qbclient::CallOutcome CallWatched(qbclient::CallChannel& channel, ProgressDisplay& progress,
                                   int command, const std::vector<std::string>& args,
                                   std::size_t areaSize, std::initializer_list<int> watched,
-                                  const std::function<void(int)>& onSignal);
+                                  const std::function<void(int)>& onSignal,
+                                  const bool* ignoreWatchedAfter = nullptr);
 
 } // namespace qbcall

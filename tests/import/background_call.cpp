@@ -75,13 +75,19 @@ void Child::Signal(int signal) {
 }
 
 int Child::Wait() {
-    for (int i = 0; i < 600; ++i) {
+    return SignalUntilGone(0, 100);
+}
+
+int Child::SignalUntilGone(int signal, int everyMs) {
+    for (int waited = 0; waited < 60 * 1000; waited += everyMs) {
         int raw = 0;
         if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
             reaped_ = true;
             return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         }
-        ::usleep(100 * 1000);
+        if (signal != 0)
+            ::kill(pid_, signal);
+        ::usleep(static_cast<useconds_t>(everyMs) * 1000);
     }
     return -1;
 }

@@ -23,6 +23,9 @@ public:
     void Signal(int signal);
     // Exit status, or -1 when it did not end within 60 s.
     int Wait();
+    // Sends `signal` every `everyMs` milliseconds until the child ends (a key held down); its
+    // exit status, or -1 when it did not end within 60 s.
+    int SignalUntilGone(int signal, int everyMs);
 
 private:
     pid_t pid_ = -1;

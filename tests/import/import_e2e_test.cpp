@@ -77,12 +77,11 @@ TEST_F(ImportE2e, CtrlCCancelsTheImportAndLeavesNoFile) {
     Child call({QB_QBCALL, "--runtime-dir", host.runtimeDir(), "--progress", "import", tif, pdf},
                err);
     ASSERT_TRUE(call.WaitForProgress(2));
-    // One keypress may arrive twice (the terminal's and a wrapper's), at any distance on a
-    // loaded machine: the second only finds the cancel under way, and qbcall waits for it.
+    // One keypress may arrive twice (the terminal's and a wrapper's), or the key be held down,
+    // at any distance on a loaded machine: later ones land while the cancel is under way or
+    // while qbcall reports its outcome, and neither may end it early.
     call.Signal(SIGINT);
-    ::usleep(150 * 1000);
-    call.Signal(SIGINT);
-    EXPECT_EQ(call.Wait(), 1);
+    EXPECT_EQ(call.SignalUntilGone(SIGINT, 1), 1);
     EXPECT_FALSE(std::filesystem::exists(pdf));
     EXPECT_NE(qbkit::ReadFile(err).find("import cancelled"), std::string::npos)
         << qbkit::ReadFile(err);
