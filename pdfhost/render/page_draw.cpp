@@ -8,6 +8,7 @@
 #include "model/pages.h"
 #include "render/mupdf_draw.h"
 #include "render/pdf_bytes.h"
+#include "render/read_ahead.h"
 
 #include <qpdf/Buffer.hh>
 
@@ -36,6 +37,11 @@ QbMupdf& ThreadMupdf() {
     return *mupdf;
 }
 
+ReadAhead& Ahead() {
+    static ReadAhead ahead;
+    return ahead;
+}
+
 double MonotonicSeconds() {
     struct timespec ts {};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -44,6 +50,13 @@ double MonotonicSeconds() {
 
 double Real(ASFixed value) {
     return value / 65536.0;
+}
+
+QbDrawStatus DrawHere(const QbPdfSource& source, int pages, int index, const float matrix[6],
+                      const int box[4], const QbBgrSurface& surface) {
+    char message[256];
+    return qb_mupdf_draw_page(&ThreadMupdf(), &source, pages, index, matrix, box, &surface, message,
+                              sizeof message);
 }
 
 QbDrawStatus Draw(const PdfBytes& pdf, int pages, int index, const ASFixedMatrix& m,
@@ -60,14 +73,24 @@ QbDrawStatus Draw(const PdfBytes& pdf, int pages, int index, const ASFixedMatrix
                              float(Real(m.d)), float(Real(m.h)), float(Real(m.v))};
     const int box[4] = {clip.x0, clip.y0, clip.x1, clip.y1};
     QbBgrSurface surface{view.bits, view.width, view.height, view.stride};
-    char message[256];
-    return qb_mupdf_draw_page(&ThreadMupdf(), &source, pages, index, matrix, box, &surface, message,
-                              sizeof message);
+    if (!source.path || !source.identity)
+        return DrawHere(source, pages, index, matrix, box, surface);
+    DrawInputs inputs{source.path, source.identity, pages,       index,      {},
+                      {},          view.width,      view.height, view.stride};
+    std::copy(std::begin(matrix), std::end(matrix), inputs.matrix.begin());
+    std::copy(std::begin(box), std::end(box), inputs.clip.begin());
+    QbDrawStatus status = Ahead().Take(inputs, surface)
+                              ? QB_DRAW_OK
+                              : DrawHere(source, pages, index, matrix, box, surface);
+    if (status == QB_DRAW_OK)
+        Ahead().Follow(inputs);
+    return status;
 }
 
 } // namespace
 
 void SweepRenderedDocuments(std::chrono::seconds idle) {
+    Ahead().Sweep(double(idle.count()));
     if (ScopedMupdf& mupdf = ThreadContext())
         qb_mupdf_sweep(mupdf.get(), MonotonicSeconds(), double(idle.count()));
 }
@@ -83,6 +106,7 @@ void ClearDocumentCaches() {
 }
 
 void ForgetRenderedDocuments(const std::string& path) {
+    Ahead().Forget(path);
     if (ScopedMupdf& mupdf = ThreadContext())
         qb_mupdf_forget(mupdf.get(), path.c_str());
 }
@@ -90,6 +114,10 @@ void ForgetRenderedDocuments(const std::string& path) {
 int RenderedDocumentsKept() {
     ScopedMupdf& mupdf = ThreadContext();
     return mupdf ? qb_mupdf_kept_documents(mupdf.get()) : 0;
+}
+
+int PagesDrawnAhead() {
+    return Ahead().served();
 }
 
 DeviceClip ClipForUpdateRect(const ASFixedMatrix& m, const ASFixedRect* updateRect, int width,

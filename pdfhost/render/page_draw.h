@@ -38,5 +38,7 @@ void SweepDocumentCaches();
 void ClearDocumentCaches();
 void ForgetRenderedDocuments(const std::string& path);
 int RenderedDocumentsKept();
+// Pages whose drawing was made ahead while the caller went through a document (read_ahead.h).
+int PagesDrawnAhead();
 
 } // namespace qbhost
