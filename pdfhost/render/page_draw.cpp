@@ -120,6 +120,10 @@ int PagesDrawnAhead() {
     return Ahead().served();
 }
 
+void WaitForDrawingAhead() {
+    Ahead().WaitUntilIdle();
+}
+
 DeviceClip ClipForUpdateRect(const ASFixedMatrix& m, const ASFixedRect* updateRect, int width,
                              int height) {
     DeviceClip clip{0, 0, std::max(width, 0), std::max(height, 0)};

@@ -38,7 +38,9 @@ void SweepDocumentCaches();
 void ClearDocumentCaches();
 void ForgetRenderedDocuments(const std::string& path);
 int RenderedDocumentsKept();
-// Pages whose drawing was made ahead while the caller went through a document (read_ahead.h).
+// Pages whose drawing was made ahead while the caller went through a document (read_ahead.h),
+// and a wait until no drawing ahead is queued or under way.
 int PagesDrawnAhead();
+void WaitForDrawingAhead();
 
 } // namespace qbhost

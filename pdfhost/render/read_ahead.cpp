@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace qbhost {
 namespace {
+
+constexpr int kNiceness = 10;
 
 double MonotonicNow() {
     struct timespec ts {};
@@ -51,6 +55,12 @@ bool ReadAhead::Take(const DrawInputs& inputs, const QbBgrSurface& surface) {
     });
     if (job == jobs_.end())
         return false;
+    if (job->state == Job::State::Queued) {
+        // Not begun (the threads run at a lower priority, and the machine may be busy): the
+        // caller is quicker drawing it now than waiting for a thread to start.
+        jobs_.erase(job);
+        return false;
+    }
     job->claimed = true; // from here on only this caller erases it
     changed_.wait(
         lock, [&] { return job->state == Job::State::Done || job->state == Job::State::Failed; });
@@ -130,6 +140,15 @@ int ReadAhead::served() const {
     return served_;
 }
 
+void ReadAhead::WaitUntilIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] {
+        return std::none_of(jobs_.begin(), jobs_.end(), [](const Job& j) {
+            return j.state == Job::State::Queued || j.state == Job::State::Drawing;
+        });
+    });
+}
+
 bool ReadAhead::startThreads() {
     if (!threads_.empty())
         return true;
@@ -146,6 +165,8 @@ bool ReadAhead::startThreads() {
 
 // Each thread has its own context; chores posted to all threads are done by each, in order.
 void ReadAhead::run(std::size_t choresDone) {
+    // Drawing ahead must never keep the caller (nor the process it answers) waiting for a core.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNiceness);
     ScopedMupdf mupdf(qb_mupdf_new());
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {

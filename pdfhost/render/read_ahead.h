@@ -46,7 +46,8 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Copies the drawing made ahead for exactly these inputs into surface (inside the clip, as
-    // a draw writes it); false when there is none or it failed. Waits for one under way.
+    // a draw writes it); false when there is none, none begun, or it failed. Waits for one
+    // under way.
     bool Take(const DrawInputs& inputs, const QbBgrSurface& surface);
     // After a successful draw of inputs: when it follows the previous one, the next pages are
     // queued; drawings ahead for anything else go.
@@ -56,6 +57,8 @@ public:
     void Sweep(double idleSeconds);
     // Pages served from drawings made ahead so far.
     int served() const;
+    // Returns once no drawing ahead is queued or under way.
+    void WaitUntilIdle();
 
 private:
     struct Job {

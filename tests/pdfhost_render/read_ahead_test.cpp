@@ -72,6 +72,8 @@ TEST(ReadAhead, PagesDrawnInTurnAreThePagesDrawnOneByOne) {
         Picture p = DrawPage(pdf, i);
         EXPECT_GT(InkPixels(p), 100);
         EXPECT_EQ(p.rgb, alone[i].rgb);
+        // A drawing ahead that has not begun when it is asked for is drawn by the caller.
+        qbhost::WaitForDrawingAhead();
     }
     // The first two pages show the way; every later one was drawn ahead.
     EXPECT_EQ(qbhost::PagesDrawnAhead() - before, kPages - 2);
