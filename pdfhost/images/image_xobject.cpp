@@ -112,6 +112,10 @@ QPDFObjectHandle storeImage(QPDF& qpdf, const ImageAttributes& a, QPDFObjectHand
     if (!parms.isDictionary() || parms.getKeys().empty())
         parms = QPDFObjectHandle::newNull();
     stream.replaceStreamData(data, filterName, parms);
+    // Coded data are stored as they are: the writer would otherwise try to decode them, fail
+    // (CCITT, DCT), and copy the whole stream once more in each save to try again unfiltered.
+    if (!filter.name.empty())
+        stream.setFilterOnWrite(false);
     describe(stream.getDict(), a, colourSpace);
     return stream;
 }
