@@ -90,6 +90,11 @@ PLEXI_API int32_t Plexi_SaveTIFF(const char* sourcePath, int32_t page, const cha
  * Plexi_LoadDIB reports it for the page. */
 PLEXI_API HGLOBAL Plexi_LoadG4Data(const char* tiffPath, int32_t page, PlexiProgress* progress);
 
+/* An extension, by name only: closes the TIFF file kept open between calls, for a caller that
+ * keeps the library loaded after it is done with the file (which may be removed). The next call
+ * opens its file anew. */
+PLEXI_API void Plexi_CloseKeptFile(void);
+
 #ifdef __cplusplus
 }
 #endif

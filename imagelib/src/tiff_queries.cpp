@@ -34,6 +34,13 @@ extern "C" int32_t Plexi_PageCount(const char* tiffPath) {
     return TrapExport<int32_t>(0, [&]() -> int32_t { return CountKeptPages(tiffPath); });
 }
 
+extern "C" void Plexi_CloseKeptFile(void) {
+    TrapExport<int>(0, [] {
+        ForgetKeptFile();
+        return 0;
+    });
+}
+
 extern "C" int32_t Plexi_IsLZW(const char* tiffPath) {
     return TrapExport<int32_t>(0, [&]() -> int32_t {
         TiffHandle tiff = OpenTiff(tiffPath, "r");

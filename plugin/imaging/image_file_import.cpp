@@ -170,7 +170,7 @@ bool importWithLayers(PDDoc doc, const char* imagePath, int32_t pages, const Jpe
 
 PDDoc ImportImageFile(const char* imagePath, const std::string& languages, ReplyBlock reply) {
     std::string libraryPath = ImageLibraryPath();
-    if (libraryPath.empty() || LoadImageLibrary(libraryPath.c_str()) == 0)
+    if (libraryPath.empty() || BindImageLibrary(libraryPath.c_str()) == 0)
         return nullptr;
     OpenDocument doc;
     ErrorCode code = guarded([&] {
@@ -192,7 +192,7 @@ PDDoc ImportImageFile(const char* imagePath, const std::string& languages, Reply
     }
     if (ok)
         ReportImportProgress(100);
-    UnloadImageLibrary();
+    ImageLibraryDone();
     return ok ? doc.release() : nullptr;
 }
 

@@ -9,9 +9,9 @@
 
 namespace qbsupport {
 
-// Binds the image library beside the plug-in, reads every page of the image (a multi-page TIFF,
-// or a JPEG as one page) into a new
-// document and unbinds the library again. Null when the library, the image or a page fails, or
+// Binds the image library beside the plug-in (kept from the last import while unchanged), reads
+// every page of the image (a multi-page TIFF, or a JPEG as one page) into a new document and
+// lets the library close the image file. Null when the library, the image or a page fails, or
 // the call was cancelled; a page that fails leaves a text naming it (counted from 1) in reply.
 // With languages ("eng+jpn"; empty: none), each page also gets an invisible text layer of the
 // words recognised on it (none for a page where nothing can be read); recognition runs on one

@@ -3,6 +3,8 @@
 #include "platform/module.h"
 
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 #include <utility>
 
 namespace qbsupport {
@@ -16,16 +18,43 @@ using SaveBmpProc = int32_t (*)(const char*, int32_t, const char*);
 using CombineProc = int32_t (*)(const char*, const char* const*, PlexiProgress*);
 using ConvertEpsonProc = int32_t (*)(const char*, const char*, PlexiProgress*);
 using LoadG4Proc = HGLOBAL (*)(const char*, int32_t, PlexiProgress*);
+using CloseKeptFileProc = void (*)();
 
-// Process-wide, as the library is bound for one import at a time on the host's UI thread.
+// The library's file as it was bound: a file replaced or rewritten since is another library.
+struct LibraryFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static std::optional<LibraryFile> Of(const char* path) {
+        struct stat info {};
+        if (::stat(path, &info) != 0)
+            return std::nullopt;
+        return LibraryFile{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    }
+    bool operator==(const LibraryFile& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               sameTime(modified, o.modified) && sameTime(changed, o.changed);
+    }
+    static bool sameTime(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+};
+
+// Process-wide, as imports run one at a time on the host's UI thread.
 struct Binding {
     std::optional<qb::Module> module;
+    std::string path;
+    std::optional<LibraryFile> file;
     PageCountProc pageCount = nullptr;
     LoadDibProc loadDib = nullptr;
     SaveBmpProc saveBmp = nullptr;
     CombineProc combine = nullptr;
     ConvertEpsonProc convertEpson = nullptr;
-    LoadG4Proc loadG4 = nullptr; // our own addition: by name only, absent in older libraries
+    LoadG4Proc loadG4 = nullptr; // our own additions: by name only, absent in older libraries
+    CloseKeptFileProc closeKeptFile = nullptr;
 };
 Binding gBinding;
 
@@ -50,19 +79,39 @@ int LoadImageLibrary(const char* libraryPath) {
     // An empty name would bind the program itself.
     if (libraryPath == nullptr || *libraryPath == '\0')
         return 0;
+    // Taken before the load: a file replaced in between is bound anew next time, not missed.
+    std::optional<LibraryFile> file = LibraryFile::Of(libraryPath);
     std::optional<qb::Module> module = qb::Module::Load(libraryPath);
     if (!module)
         return 0;
     Binding b;
+    b.path = libraryPath;
+    b.file = file;
     b.pageCount = resolve<PageCountProc>(*module, "Plexi_PageCount", 101);
     b.loadDib = resolve<LoadDibProc>(*module, "Plexi_LoadDIB", 102);
     b.saveBmp = resolve<SaveBmpProc>(*module, "Plexi_SaveBMP", 103);
     b.combine = resolve<CombineProc>(*module, "Plexi_CombineMultiImages", 110);
     b.convertEpson = resolve<ConvertEpsonProc>(*module, "Plexi_ConvertFromEpsonScan", 201);
     b.loadG4 = module->SymbolAs<LoadG4Proc>("Plexi_LoadG4Data");
+    b.closeKeptFile = module->SymbolAs<CloseKeptFileProc>("Plexi_CloseKeptFile");
     b.module = std::move(module);
     gBinding = std::move(b);
     return 1;
+}
+
+int BindImageLibrary(const char* libraryPath) {
+    if (gBinding.module && libraryPath != nullptr && gBinding.path == libraryPath &&
+        gBinding.file && LibraryFile::Of(libraryPath) == gBinding.file)
+        return 1;
+    UnloadImageLibrary();
+    return LoadImageLibrary(libraryPath);
+}
+
+void ImageLibraryDone() {
+    if (gBinding.closeKeptFile)
+        gBinding.closeKeptFile();
+    else
+        UnloadImageLibrary();
 }
 
 void UnloadImageLibrary() {

@@ -1,5 +1,6 @@
-// The image library, bound at run time for one import: its module and five entry points, and
-// the optional Group 4 entry point.
+// The image library, bound at run time: its module and five entry points, and the optional Group 4
+// and file-closing entry points. Imports keep it bound between them (loading it costs more than a
+// small import), while the file beside the plug-in stays the same.
 #pragma once
 
 #include "plexi.h"
@@ -16,6 +17,14 @@ std::string ImageLibraryPath();
 // 1 when the library is bound (already, or now from libraryPath), 0 when it cannot be loaded.
 // Entry points are resolved by name, then by ordinal; a missing one stays unset.
 int LoadImageLibrary(const char* libraryPath);
+// The binding for an import: kept when it was made from libraryPath and that file is unchanged
+// since (an update that replaces the library is bound at the next import), else made anew.
+// 1 when bound, 0 when the library cannot be loaded.
+int BindImageLibrary(const char* libraryPath);
+// At the end of an import: the library closes the image file it keeps open between calls, so a
+// file removed after its import is gone from the disk; a library without that entry point is
+// unloaded instead.
+void ImageLibraryDone();
 // Forgets the entry points and unloads the library, if bound.
 void UnloadImageLibrary();
 bool ImageLibraryBound();

@@ -1,8 +1,9 @@
 // After PlugInMain: the setup procedure imports the host's tables, the handshake registers the
 // extension name and creates the plug-in object, and the host then initialises and at the end
-// unloads it.
+// unloads it, and with it the image library that imports keep loaded.
 #include "lifecycle/plugin_lifecycle.h"
 #include "host/host_services.h"
+#include "imaging/image_library.h"
 #include "lifecycle/plugin_object.h"
 
 #include <memory>
@@ -28,6 +29,7 @@ ASBool InitCallback() {
 
 ASBool UnloadCallback() {
     gPlugIn.reset();
+    UnloadImageLibrary();
     return true;
 }
 
