@@ -1,4 +1,5 @@
 #include "page_directory.h"
+#include "windowed_file.h"
 
 #include "platform/sinks.h"
 
@@ -40,12 +41,12 @@ enum class ChainEnd { NotYet, Last, Broken };
 
 struct KeptFile {
     FileIdentity identity;
+    std::unique_ptr<WindowedFile> file; // the handle reads through it
     TiffHandle tiff;
     std::unique_ptr<TiffMessageRoute> route; // the handle's messages go through it
     std::vector<uint64_t> offsets;           // the pages' directories, in order
     std::unordered_set<uint64_t> seen;       // the same, to refuse a chain that loops back
     std::optional<uint64_t> lastLink;        // the last directory's link, once read
-    FileMapping mapping;                     // directories are read from it, not by system calls
     ChainEnd end = ChainEnd::NotYet;
     std::string broken; // why the page after the last one cannot be read
 };
@@ -53,10 +54,10 @@ struct KeptFile {
 std::mutex gMutex;
 std::optional<KeptFile> gKept;
 
-// Where directory links are read from: the kept file's mapping, or the file itself.
+// Where directory links are read from: the kept file's window, or the file itself.
 struct LinkSource {
     TIFF* tiff;
-    const FileMapping* mapping;
+    WindowedFile* file;
 };
 
 // An unsigned number of `bytes` bytes (at most 8) at `at`, in the file's byte order.
@@ -64,10 +65,9 @@ bool readNumber(const LinkSource& source, uint64_t at, size_t bytes, uint64_t& v
     uint8_t raw[8];
     if (bytes > sizeof raw || at > uint64_t(INT64_MAX) - bytes)
         return false;
-    if (source.mapping) {
-        if (at + bytes > source.mapping->size())
+    if (source.file) {
+        if (!source.file->ReadAt(at, raw, bytes))
             return false;
-        std::memcpy(raw, source.mapping->data() + at, bytes);
     } else {
         int fd = TIFFFileno(source.tiff);
         if (fd < 0 || pread(fd, raw, bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes))
@@ -111,14 +111,12 @@ std::optional<KeptFile> openKept(const char* path, TiffMessages messages) {
             ::close(fd);
         return std::nullopt;
     }
+    kept.file = std::make_unique<WindowedFile>(fd, static_cast<uint64_t>(info.st_size));
     TiffOpenOptionsHandle options = MakeTiffOpenOptions(kept.route.get(), kMaxLibtiffAllocation);
-    kept.tiff.reset(options ? TIFFFdOpenExt(fd, path, "r", options.get()) : nullptr);
-    if (!kept.tiff) {
-        ::close(fd); // libtiff closes only the descriptors of handles it made
+    kept.tiff.reset(options ? kept.file->OpenTiff(path, options.get()) : nullptr);
+    if (!kept.tiff)
         return std::nullopt;
-    }
     kept.identity = FileIdentity::Of(info);
-    kept.mapping = FileMapping::Map(TIFFFileno(kept.tiff.get()), static_cast<size_t>(info.st_size));
     kept.offsets.push_back(TIFFCurrentDirOffset(kept.tiff.get()));
     // libtiff numbers a directory found by offset by walking the whole chain the first time it
     // meets one; walked here, once and quietly, a break further on is not blamed on the page
@@ -151,7 +149,7 @@ std::string pastTheEnd(uint64_t offset, off_t size) {
 bool extendChain(KeptFile& kept) {
     if (kept.end != ChainEnd::NotYet)
         return false;
-    LinkSource source{kept.tiff.get(), kept.mapping ? &kept.mapping : nullptr};
+    LinkSource source{kept.tiff.get(), kept.file.get()};
     std::optional<uint64_t> link =
         kept.lastLink ? kept.lastLink : nextLink(source, kept.offsets.back());
     if (link && *link == 0) {
