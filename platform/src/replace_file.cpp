@@ -1,5 +1,6 @@
 #include "platform/replace_file.h"
 
+#include "deferred_close.h"
 #include "replace_target.h"
 #include "temp_journal.h"
 
@@ -128,12 +129,18 @@ int ReplacementFile::Commit() {
     fd_ = -1;
     if (error == 0 && closed != 0)
         error = errno;
+    // The content replaced is held open past the rename: its blocks are then freed when the
+    // closing thread lets it go, not inside the rename while our caller waits.
+    int replaced = -1;
+    if (error == 0 && replacesFile_)
+        replaced = ::open(target_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (error == 0 && ::rename(path_.c_str(), target_.c_str()) != 0)
         error = errno;
     if (error == 0) {
         path_.clear();
         syncFolder(target_);
     }
+    CloseLater(replaced);
     discard();
     return error;
 }

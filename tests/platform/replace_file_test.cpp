@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -107,6 +108,38 @@ TEST(ReplacementFile, ReplacesTheFileAtTheEndOfTheLinksAndKeepsItsMode) {
             fs::remove(d + "/" + link.first);
         ASSERT_EQ(::mkdir((d + "/real").c_str(), 0755), 0);
     }
+}
+
+// Descriptors of this process still open on `path` after it was replaced or removed.
+int openOnRemoved(const std::string& path) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error).string() == path + " (deleted)")
+            ++count;
+    }
+    return count;
+}
+
+// The replaced content is held past the rename, so that its blocks are freed off the caller's
+// path; it is let go soon after, and a reader who had it open keeps reading the old bytes.
+TEST(ReplacementFile, LetsTheReplacedContentGo) {
+    ScratchRuntimeDir runtime;
+    qbtest::ScratchFolder dir("replace-let-go");
+    const std::string target = dir.path() + "/doc";
+    write(target, std::string(1 << 20, 'o'));
+    int reader = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(replace(target, "new content"), 0);
+    EXPECT_EQ(read(target), "new content");
+    char first = 0;
+    EXPECT_EQ(::pread(reader, &first, 1, 0), 1);
+    EXPECT_EQ(first, 'o');
+    ::close(reader);
+    // Bounded: the closing thread gets to it at once on an idle machine.
+    for (int i = 0; i < 1000 && openOnRemoved(target) > 0; ++i)
+        ::usleep(10000);
+    EXPECT_EQ(openOnRemoved(target), 0);
 }
 
 TEST(ReplacementFile, RefusesTargetsItMayNotReplaceAndLeavesNothing) {
