@@ -159,6 +159,7 @@ TEST(G4ImageLibrary, TheGroup4EntryPointIsOptional) {
     } cases[] = {{QB_PLEXI_WITHOUT_G4, false}, {qbsupport::ImageLibraryPath(), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library);
+        qbsupport::UnloadImageLibrary(); // imports earlier in this process leave it bound
         ASSERT_EQ(qbsupport::LoadImageLibrary(c.library.c_str()), 1);
         EXPECT_EQ(qbsupport::ImagePageCount(tif.c_str()), 1);
         qb::GlobalHandle g4(qbsupport::ImageLoadG4Data(tif.c_str(), 0, nullptr));
