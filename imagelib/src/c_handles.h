@@ -55,8 +55,9 @@ private:
 class FileMapping {
 public:
     FileMapping() = default;
-    // Maps `size` bytes of `fd` from its start; empty when that fails.
-    static FileMapping Map(int fd, size_t size);
+    // Maps `size` bytes of `fd` from its start, with every page filled in at once when
+    // `populate`; empty when that fails.
+    static FileMapping Map(int fd, size_t size, bool populate = false);
     FileMapping(FileMapping&& other) noexcept
         : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
     FileMapping& operator=(FileMapping&& other) noexcept {

@@ -1,5 +1,5 @@
 #include "page_directory.h"
-#include "windowed_file.h"
+#include "kept_file_view.h"
 
 #include "platform/sinks.h"
 
@@ -41,7 +41,7 @@ enum class ChainEnd { NotYet, Last, Broken };
 
 struct KeptFile {
     FileIdentity identity;
-    std::unique_ptr<WindowedFile> file; // the handle reads through it
+    std::unique_ptr<KeptFileView> file; // the handle maps the file through it
     TiffHandle tiff;
     std::unique_ptr<TiffMessageRoute> route; // the handle's messages go through it
     std::vector<uint64_t> offsets;           // the pages' directories, in order
@@ -54,10 +54,10 @@ struct KeptFile {
 std::mutex gMutex;
 std::optional<KeptFile> gKept;
 
-// Where directory links are read from: the kept file's window, or the file itself.
+// Where directory links are read from: the kept file's view, or the file itself.
 struct LinkSource {
     TIFF* tiff;
-    WindowedFile* file;
+    const KeptFileView* file;
 };
 
 // An unsigned number of `bytes` bytes (at most 8) at `at`, in the file's byte order.
@@ -111,7 +111,7 @@ std::optional<KeptFile> openKept(const char* path, TiffMessages messages) {
             ::close(fd);
         return std::nullopt;
     }
-    kept.file = std::make_unique<WindowedFile>(fd, static_cast<uint64_t>(info.st_size));
+    kept.file = std::make_unique<KeptFileView>(fd, static_cast<uint64_t>(info.st_size));
     TiffOpenOptionsHandle options = MakeTiffOpenOptions(kept.route.get(), kMaxLibtiffAllocation);
     kept.tiff.reset(options ? kept.file->OpenTiff(path, options.get()) : nullptr);
     if (!kept.tiff)

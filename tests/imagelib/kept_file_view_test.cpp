@@ -1,8 +1,8 @@
-// The kept file's reads through one small window: any mix of small, straddling and large reads
-// returns the file's bytes, reads past the end fail, and libtiff reading through it sees the
-// same pages and strip bytes as libtiff reading the file itself.
+// The kept file's one mapping: our reads in any order return the file's bytes and fail past its
+// end; libtiff mapping the file through it sees the same pages and strip bytes as libtiff opening
+// the file itself.
+#include "kept_file_view.h"
 #include "support/fixtures.h"
-#include "windowed_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -19,12 +19,12 @@ std::vector<uint8_t> patternBytes(size_t size) {
     return bytes;
 }
 
-TEST(WindowedFile, ReadsTheFileBytesInAnyOrderAndFailsPastTheEnd) {
+TEST(KeptFileView, ReadsTheFileBytesInAnyOrderAndFailsPastTheEnd) {
     const size_t size = 100 * 1024 + 17;
     std::vector<uint8_t> bytes = patternBytes(size);
-    std::string path = fixtures::ScratchPath("window.bin");
+    std::string path = fixtures::ScratchPath("view.bin");
     fixtures::WriteBytes(path, bytes);
-    plexi::WindowedFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC), size);
+    plexi::KeptFileView file(::open(path.c_str(), O_RDONLY | O_CLOEXEC), size);
 
     struct Case {
         const char* what;
@@ -32,14 +32,11 @@ TEST(WindowedFile, ReadsTheFileBytesInAnyOrderAndFailsPastTheEnd) {
         size_t count;
         bool ok;
     };
-    // In this order: each read moves the window or is served from where the last one left it.
     const Case cases[] = {
         {"two bytes at the start", 0, 2, true},
-        {"inside the same window", 300, 12, true},
-        {"across the window's end", 16 * 1024 - 3, 8, true},
-        {"back before the window", 5, 40, true},
-        {"the largest read through the window", 40000, 12 * 1024, true},
-        {"a read straight to the caller", 1000, 50000, true},
+        {"across a page's end", 4096 - 3, 8, true},
+        {"back near the start", 5, 40, true},
+        {"large", 1000, 50000, true},
         {"a directory's worth far on", 90000, 200, true},
         {"the last bytes", size - 9, 9, true},
         {"one byte past the end", size - 9, 10, false},
@@ -69,7 +66,7 @@ std::vector<uint8_t> rawStrip(TIFF* tiff) {
     return out;
 }
 
-TEST(WindowedFile, LibtiffThroughItReadsWhatItReadsFromTheFile) {
+TEST(KeptFileView, LibtiffThroughItReadsWhatItReadsFromTheFile) {
     // Pages of one strip each, small and large: directories and strips near and far apart.
     std::vector<fixtures::TiffPage> pages;
     for (uint32_t width : {16u, 3000u, 40u, 2000u}) {
@@ -78,30 +75,30 @@ TEST(WindowedFile, LibtiffThroughItReadsWhatItReadsFromTheFile) {
         std::iota(page.samples.begin(), page.samples.end(), uint8_t(width));
         pages.push_back(page);
     }
-    std::string path = fixtures::ScratchPath("window.tif");
+    std::string path = fixtures::ScratchPath("view.tif");
     ASSERT_TRUE(fixtures::WriteTiff(path, pages));
     std::vector<uint8_t> bytes = fixtures::ReadBytes(path);
 
-    plexi::WindowedFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC), bytes.size());
-    TIFF* windowed = file.OpenTiff(path.c_str(), nullptr);
+    plexi::KeptFileView file(::open(path.c_str(), O_RDONLY | O_CLOEXEC), bytes.size());
+    TIFF* viewed = file.OpenTiff(path.c_str(), nullptr);
     TIFF* plain = TIFFOpen(path.c_str(), "r");
-    ASSERT_NE(windowed, nullptr);
+    ASSERT_NE(viewed, nullptr);
     ASSERT_NE(plain, nullptr);
-    EXPECT_GE(TIFFFileno(windowed), 0) << "stored strips map the descriptor themselves";
-    EXPECT_EQ(TIFFNumberOfDirectories(windowed), pages.size());
+    EXPECT_GE(TIFFFileno(viewed), 0) << "stored strips map the descriptor themselves";
+    EXPECT_EQ(TIFFNumberOfDirectories(viewed), pages.size());
     // Backwards, so that each directory is found by offset, not by the next link alone.
     for (tdir_t page = static_cast<tdir_t>(pages.size()); page-- > 0;) {
         SCOPED_TRACE(page);
         ASSERT_TRUE(TIFFSetDirectory(plain, page));
-        ASSERT_TRUE(TIFFSetSubDirectory(windowed, TIFFCurrentDirOffset(plain)));
+        ASSERT_TRUE(TIFFSetSubDirectory(viewed, TIFFCurrentDirOffset(plain)));
         uint32_t width = 0;
-        TIFFGetField(windowed, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(viewed, TIFFTAG_IMAGEWIDTH, &width);
         EXPECT_EQ(width, pages[page].width);
-        std::vector<uint8_t> strip = rawStrip(windowed);
+        std::vector<uint8_t> strip = rawStrip(viewed);
         EXPECT_FALSE(strip.empty());
         EXPECT_EQ(strip, rawStrip(plain));
     }
-    TIFFClose(windowed);
+    TIFFClose(viewed);
     TIFFClose(plain);
 }
 
