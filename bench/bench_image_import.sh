@@ -2,8 +2,10 @@
 # Image import (command 2055) through a warm qbhost and `qbcall import`, against tools that
 # make PDFs from the same files:
 #   - 50 bilevel A4 pages at 300 dpi, Group 4 TIFF: against tiff2pdf, which copies the Group 4
-#     data without decoding it, as we do for pages stored as one Group 4 strip. Goal: within 2x.
-#     For scale, also tiff2pdf followed by qpdf --linearize: our output is linearized (and synced).
+#     data without decoding it, as we do for pages stored as one Group 4 strip. Goal: within 1.5x,
+#     judged on the median of paired runs (ours and the peer back to back, in turns first, so that
+#     both meet the same moment of a shared machine). For scale, also tiff2pdf followed by
+#     qpdf --linearize: our output is linearized (and synced).
 #   - 10 colour A4 pages at 300 dpi, LZW TIFF: against img2pdf (lossless Flate; we write DCT).
 # Call overhead and the linearized save are included in our times.
 set -euo pipefail
@@ -51,20 +53,45 @@ printf 'sizes: ours %s bytes bilevel, %s bytes colour; tiff2pdf %s, img2pdf %s\n
     "$(stat -c %s "$work/q.pdf")" "$(stat -c %s "$work/qc.pdf")" \
     "$(stat -c %s "$work/t.pdf")" "$(stat -c %s "$work/i.pdf")"
 
+# Paired runs (QB_BENCH_PAIRS pairs, default 40): the ratio of each pair, then their median.
+python3 - "${QB_BENCH_PAIRS:-40}" "$work/paired.txt" \
+    "$qbcall --runtime-dir $run import $work/bilevel50.tif $work/q.pdf" \
+    "tiff2pdf -o $work/t.pdf $work/bilevel50.tif" <<'PY'
+import shlex, statistics, subprocess, sys, time
+pairs, out, ours, peer = int(sys.argv[1]), sys.argv[2], *map(shlex.split, sys.argv[3:5])
+def run(command):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    return time.perf_counter() - start
+run(ours), run(peer)
+times = []
+for i in range(pairs):
+    first, second = (ours, peer) if i % 2 == 0 else (peer, ours)
+    a, b = run(first), run(second)
+    times.append((a, b) if i % 2 == 0 else (b, a))
+ratios = sorted(o / p for o, p in times)
+q = statistics.quantiles(ratios, n=4)
+open(out, "w").write(f"{statistics.median(ratios)}\n")
+print(f"bilevel, {pairs} paired runs: ours median {statistics.median(t[0] for t in times) * 1000:.1f} ms,"
+      f" tiff2pdf median {statistics.median(t[1] for t in times) * 1000:.1f} ms;"
+      f" ratio median {statistics.median(ratios):.2f} (quartiles {q[0]:.2f}-{q[2]:.2f})")
+PY
+
 # Means and medians: on a shared machine a stall in the disk's writeback now and then lifts a mean
 # far more than a median.
-python3 - "$work/bilevel.json" "$work/colour.json" <<'PY'
+python3 - "$work/bilevel.json" "$work/colour.json" "$work/paired.txt" <<'PY'
 import json, sys
 def load(path):
     return {r["command"]: r for r in json.load(open(path))["results"]}
 bilevel, colour = load(sys.argv[1]), load(sys.argv[2])
+paired = float(open(sys.argv[3]).read())
 def ratio(runs, ours, peer):
     r = [runs[ours][k] / runs[peer][k] for k in ("mean", "median")]
     return r, f"{r[0]:.2f} (mean), {r[1]:.2f} (median)"
 ours = "qbcall import (50 G4 pages)"
-r, text = ratio(bilevel, ours, "tiff2pdf (50 G4 pages)")
-print(f"bilevel: qbcall import / tiff2pdf = {text} (goal: at most 2.00) -> "
-      f"{'ok' if max(r) <= 2.0 else 'SLOWER'}")
+_, text = ratio(bilevel, ours, "tiff2pdf (50 G4 pages)")
+print(f"bilevel: qbcall import / tiff2pdf = {text}; paired runs {paired:.2f} (median; goal: at "
+      f"most 1.50) -> {'ok' if paired <= 1.5 else 'SLOWER'}")
 _, text = ratio(colour, "qbcall import (10 colour pages)", "img2pdf (10 colour pages)")
 print(f"colour: qbcall import / img2pdf = {text}")
 _, text = ratio(bilevel, ours, "tiff2pdf + qpdf --linearize (50 G4 pages)")
