@@ -155,7 +155,7 @@ bool ReadAhead::startThreads() {
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::size_t choresDone = choresPosted_;
     try {
-        for (unsigned i = 0; i < std::min<unsigned>(kDepth, cores); ++i)
+        for (unsigned i = 0; i < std::min(kThreads, cores); ++i)
             threads_.emplace_back([this, choresDone] { run(choresDone); });
     } catch (const std::system_error&) {
         // Fewer threads, or none: then nothing is drawn ahead.

@@ -35,8 +35,9 @@ struct DrawInputs {
 
 class ReadAhead {
 public:
-    // Pages drawn ahead of the caller, and threads drawing them.
-    static constexpr int kDepth = 2;
+    // Pages drawn ahead of the caller, and at most as many threads drawing them (one a core).
+    static constexpr int kDepth = 4;
+    static constexpr unsigned kThreads = 2;
     // Larger surfaces (a whole view) are not worth the memory.
     static constexpr std::size_t kLargestSurface = 4u << 20;
 
