@@ -3,6 +3,7 @@
 
 #include "model/file_identity.h"
 #include "pdfhost/api/cos.h"
+#include "pdfhost/api/errors.h"
 #include "pdfhost/api/pd_model.h"
 
 #include <qpdf/QPDF.hh>
@@ -46,10 +47,16 @@ struct DocState {
     bool closed = false;
     std::optional<qbapi::StdSecurityData> security;
     qbapi::ASInt32 permissions = qbapi::kPermAll; // granted to the empty password
+    // The page tree is read whole when a caller first needs the list of pages (AllPages); until
+    // then the count and single pages come by descent from its root (page_descent.h).
+    bool treeRead = false;
+    std::optional<std::size_t> pageCount;      // by descent, while the tree is unread
+    std::optional<qbapi::ErrorCode> treeError; // why reading the whole tree failed
     qbapi::CosDocRec cosDoc{this};
     // Cos handles given out for this document; they live until it closes.
     std::deque<qbapi::CosObjRec> cosObjects;
 
+    // The caller may walk or change the tree through the handle: it is read whole first.
     qbapi::CosObj wrap(QPDFObjectHandle object);
 };
 
@@ -63,6 +70,7 @@ struct qbapi::PDPageRec {
     std::shared_ptr<qbhost::DocState> state;
     qbapi::PDDoc doc;
     QPDFObjectHandle page;
+    qbapi::ASInt32 index = -1; // where it was acquired; its number while the tree is unread
 };
 
 namespace qbhost {
@@ -71,9 +79,13 @@ namespace qbhost {
 DocState& OpenState(qbapi::PDDoc doc);
 DocState& PageState(qbapi::PDPage page);
 
-// All pages in order (qpdf caches the list).
+// Pages (page_lookup.cpp). All pages in order, the whole tree read on first use (qpdf caches the
+// list); a tree that cannot be read raises what opening the file raised before (kBadPageTree), on
+// this and every later call.
 const std::vector<QPDFObjectHandle>& AllPages(DocState& state);
-// Raises kPageOutOfRange unless 0 <= index < count.
+// The page count, and the page at an index (kPageOutOfRange unless 0 <= index < count): by descent
+// while it serves, else from AllPages.
+std::size_t PageTotal(DocState& state);
 QPDFObjectHandle PageAt(DocState& state, qbapi::ASInt32 index);
 
 // Opening and creating (open.cpp).

@@ -23,7 +23,9 @@ struct CachedDocument {
     std::unique_ptr<QPDF> qpdf;
     std::optional<qbapi::StdSecurityData> security;
     qbapi::ASInt32 permissions = qbapi::kPermAll;
-    std::size_t cost = 0; // estimated bytes held
+    bool treeRead = false;                // as DocState's: a later caller goes on from there
+    std::optional<std::size_t> pageCount; // by descent
+    std::size_t cost = 0;                 // estimated bytes held
     std::chrono::steady_clock::time_point lastUsed;
 };
 

@@ -4,6 +4,7 @@
 #include "core/translate.h"
 #include "model/document.h"
 #include "model/document_cache.h"
+#include "model/page_descent.h"
 #include "model/page_tree.h"
 #include "model/pread_input.h"
 #include "model/security.h"
@@ -50,6 +51,8 @@ std::shared_ptr<DocState> sessionOf(CachedDocument cached) {
     state->permissions = cached.permissions;
     state->identity = cached.identity;
     state->repair = cached.repair;
+    state->treeRead = cached.treeRead;
+    state->pageCount = cached.pageCount;
     return state;
 }
 
@@ -64,7 +67,8 @@ bool stillOnDisk(const DocState& state) {
 // later caller could see the file otherwise than a fresh open would, so such a file is not kept.
 bool reusable(const std::shared_ptr<DocState>& state) {
     return state->identity && state->qpdf && !state->modified && !state->tainted &&
-           state.use_count() == 1 && !state->qpdf->anyWarnings() && stillOnDisk(*state);
+           !state->treeError && state.use_count() == 1 && !state->qpdf->anyWarnings() &&
+           stillOnDisk(*state);
 }
 
 CachedDocument reclaim(DocState& state) {
@@ -74,7 +78,11 @@ CachedDocument reclaim(DocState& state) {
     cached.repair = state.repair;
     cached.security = state.security;
     cached.permissions = state.permissions;
-    cached.cost = EstimatedCost(cached.identity, state.qpdf->getAllPages().size());
+    cached.treeRead = state.treeRead;
+    cached.pageCount = state.pageCount;
+    std::size_t pages =
+        state.treeRead ? state.qpdf->getAllPages().size() : state.pageCount.value_or(0);
+    cached.cost = EstimatedCost(cached.identity, pages);
     cached.qpdf = std::move(state.qpdf);
     return cached;
 }
@@ -108,16 +116,12 @@ PDDoc OpenDocument(const std::string& path, bool repair) {
         } catch (const std::exception&) {
             Raise(err::kNotPdf);
         }
-        try {
-            // Reading the page tree now makes a damaged tree fail at open, not later.
-            ReadPageTree(*state, repair);
-        } catch (const HostError&) {
-            throw;
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception&) {
-            Raise(err::kBadPageTree);
-        }
+        state->repair = repair;
+        // A tree that does not check out at its root is read whole now, so that its damage fails
+        // the open as it always has; a sound one is read as far as callers ask.
+        state->pageCount = CountByDescent(*state->qpdf);
+        if (!state->pageCount)
+            AllPages(*state);
         try {
             ReadSecurity(*state);
         } catch (const HostError&) {
@@ -127,7 +131,6 @@ PDDoc OpenDocument(const std::string& path, bool repair) {
         }
         state->path = path;
         state->identity = identity;
-        state->repair = repair;
         return new PDDocRec{std::move(state)};
     });
 }
@@ -141,6 +144,7 @@ PDDoc OpenDocumentFromBytes(std::string bytes) {
             state->qpdf->processMemoryFile("converted document", state->memory.data(),
                                            state->memory.size());
             ReadPageTree(*state, true);
+            state->treeRead = true;
         } catch (const HostError&) {
             throw;
         } catch (const std::bad_alloc&) {
@@ -158,6 +162,7 @@ PDDoc CreateDocument() {
         auto state = std::make_shared<DocState>();
         state->qpdf = newQpdf(true);
         state->qpdf->emptyPDF();
+        state->treeRead = true;
         state->modified = true;
         return new PDDocRec{std::move(state)};
     });
@@ -194,18 +199,8 @@ DocState& PageState(PDPage page) {
     return *page->state;
 }
 
-const std::vector<QPDFObjectHandle>& AllPages(DocState& state) {
-    return state.qpdf->getAllPages();
-}
-
-QPDFObjectHandle PageAt(DocState& state, ASInt32 index) {
-    const auto& pages = AllPages(state);
-    if (index < 0 || static_cast<std::size_t>(index) >= pages.size())
-        Raise(err::kPageOutOfRange);
-    return pages[static_cast<std::size_t>(index)];
-}
-
 CosObj DocState::wrap(QPDFObjectHandle object) {
+    AllPages(*this);
     tainted = true; // the caller may write through it
     if (object.isNull())
         return nullptr;

@@ -14,9 +14,6 @@ namespace {
 
 using namespace qbapi;
 
-// Far deeper than a balanced tree of any real size; qpdf walks no deeper tree itself.
-constexpr std::size_t kMaxDepthLeftToQpdf = 64;
-
 // Page attributes a page takes from its ancestors.
 constexpr std::array<const char*, 4> kInheritable = {"/Resources", "/MediaBox", "/CropBox",
                                                      "/Rotate"};
@@ -116,10 +113,10 @@ void ReadPageTree(DocState& state, bool repair) {
             walk.leaves = strayPages(qpdf);
         if (walk.damaged && walk.leaves.empty())
             Raise(err::kBadPageTree);
-        if (walk.damaged || walk.depth > kMaxDepthLeftToQpdf)
+        if (walk.damaged || walk.depth > kPageTreeDepthLimit)
             rebuildFlat(qpdf, root, walk.leaves);
     }
-    AllPages(state);
+    qpdf.getAllPages();
 }
 
 } // namespace qbhost

@@ -70,12 +70,12 @@ QPDFObjectHandle rectArray(const ASFixedRect& box) {
 
 ASInt32 PageCount(PDDoc doc) {
     DocState& state = OpenState(doc);
-    return Translate([&] { return static_cast<ASInt32>(AllPages(state).size()); });
+    return Translate([&] { return static_cast<ASInt32>(PageTotal(state)); });
 }
 
 PDPage AcquirePage(PDDoc doc, ASInt32 index) {
     DocState& state = OpenState(doc);
-    return Translate([&] { return new PDPageRec{doc->state, doc, PageAt(state, index)}; });
+    return Translate([&] { return new PDPageRec{doc->state, doc, PageAt(state, index), index}; });
 }
 
 void ReleasePage(PDPage page) {
@@ -85,6 +85,10 @@ void ReleasePage(PDPage page) {
 ASInt32 PageNumber(PDPage page) {
     DocState& state = PageState(page);
     return Translate([&] {
+        // Until the tree is read whole nothing can have moved a page: only the calls that need
+        // the whole list, or hand out Cos handles, change the tree, and they read it first.
+        if (!state.treeRead && !state.treeError && page->index >= 0)
+            return page->index;
         const auto& pages = AllPages(state);
         for (std::size_t i = 0; i < pages.size(); ++i)
             if (pages[i].getObjGen() == page->page.getObjGen())

@@ -20,7 +20,9 @@ PDDoc docOpen(ASPathName path, ASFileSys fileSys, PDAuthProc, ASBool doRepair) {
     return OpenDocument(PathText(fileSys, path), doRepair);
 }
 
+// The writer goes through the whole tree: it is read (and, if need be, repaired) first.
 void docSave(PDDoc doc, ASUns16 flags, ASPathName path, ASFileSys fileSys) {
+    AllPages(OpenState(doc));
     PDDocSaveParams params{
         sizeof(PDDocSaveParams), static_cast<ASUns16>(flags | kSaveFull), path, fileSys, 0, 0};
     SaveDocument(doc, params);
@@ -29,6 +31,7 @@ void docSave(PDDoc doc, ASUns16 flags, ASPathName path, ASFileSys fileSys) {
 void docSaveWithParams(PDDoc doc, const PDDocSaveParams* params) {
     if (params == nullptr)
         Raise(err::kBadParameter);
+    AllPages(OpenState(doc));
     SaveDocument(doc, *params);
 }
 
@@ -74,6 +77,7 @@ constexpr auto kDocSetModified = +[](PDDoc doc, ASBool modified) {
 };
 constexpr auto kDocGetCosDoc = +[](PDDoc doc) {
     DocState& state = OpenState(doc);
+    AllPages(state);      // the caller may walk or change the tree through it
     state.tainted = true; // new objects can be made in it
     return &state.cosDoc;
 };

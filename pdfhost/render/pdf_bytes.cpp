@@ -19,6 +19,7 @@ PdfBytes FileSource(const DocState& state) {
 PdfBytes SavedBytes(DocState& state) {
     state.tainted = true; // qpdf's writer settles some objects as it goes
     return Translate([&] {
+        AllPages(state); // the writer goes through the whole tree
         QPDFWriter writer(*state.qpdf);
         writer.setOutputMemory();
         writer.setPreserveEncryption(false);

@@ -213,4 +213,23 @@ TEST(PageDrawing, DrawsTheDocumentAsChangedInMemory) {
     EXPECT_EQ(rotated.picture().at(155, 35)[0], 0);
 }
 
+// One page of a sound tree is found, numbered and drawn without reading the whole tree: MuPDF is
+// given the index the page was found at.
+TEST(PageDrawing, DrawsOnePageWithoutReadingTheWholeTree) {
+    TempDir dir;
+    std::string pdf = dir.file("pages.pdf");
+    WritePdf(pdf, {{"0 0 200 100", "", 0, "0 g 10 10 20 20 re f"},
+                   {"0 0 200 100", "", 0, "0 g 60 10 20 20 re f"},
+                   {"0 0 200 100", "", 0, "0 g 110 10 20 20 re f"}});
+    OpenPage open(pdf, 2);
+    ASFixedMatrix m{Fix(1), 0, 0, Fix(-1), 0, Fix(100)};
+    Target target(200, 100, 0x5A);
+    open.draw(target, m, nullptr);
+    Picture p = target.picture();
+    EXPECT_EQ(p.at(115, 85)[0], 0);
+    EXPECT_EQ(p.at(15, 85)[0], 255);
+    EXPECT_EQ(p.at(65, 85)[0], 255);
+    EXPECT_FALSE(open.doc->state->treeRead);
+}
+
 } // namespace
