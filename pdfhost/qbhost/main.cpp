@@ -43,7 +43,9 @@ qb::LRESULT hostWindowProc(HWND hwnd, qb::UINT message, qb::WPARAM wParam, qb::L
         qb::PostQuitMessage(0);
         return 1;
     case kMsgHostSweep:
-        // The UI thread opens and draws the documents, so it is the one to let them go.
+        // The UI thread opens and draws the documents, so it is the one to let them go. An edit of
+        // the cache's limits in the settings file counts from here on.
+        ApplyCacheSettings();
         SweepDocumentCaches();
         return 1;
     case kMsgWindowActions:
@@ -234,6 +236,7 @@ int runHost(const std::vector<std::string>& args) {
     SignalWatcher watcher(window);
     CacheSweeper sweeper(window);
     RegisterHostTables();
+    ApplyCacheSettings();
     HostLog("runtime dir " + runtime.path + ", plug-in folder " + plugins);
     if (int stale = qb::RemoveStaleTemporaries())
         HostLog("removed " + std::to_string(stale) + " temporary files left by ended processes");

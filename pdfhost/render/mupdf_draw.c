@@ -7,6 +7,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <stdatomic.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -21,8 +22,11 @@ typedef struct KeptDocument {
 
 struct QbMupdf {
     fz_context* ctx;
-    KeptDocument kept[QB_MUPDF_KEPT_DOCUMENTS];
+    KeptDocument kept[QB_MUPDF_KEPT_DOCUMENTS_MAX];
 };
+
+/* Places of kept[] in use, from the first, in every context. */
+static atomic_int kept_limit = QB_MUPDF_KEPT_DOCUMENTS;
 
 static double monotonic_seconds(void) {
     struct timespec ts;
@@ -53,28 +57,41 @@ QbMupdf* qb_mupdf_new(void) {
 void qb_mupdf_drop(QbMupdf* mupdf) {
     if (!mupdf)
         return;
-    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS_MAX; ++i)
         if (mupdf->kept[i].doc)
             drop_kept(mupdf, &mupdf->kept[i]);
     fz_drop_context(mupdf->ctx);
     free(mupdf);
 }
 
+void qb_mupdf_set_kept_limit(int limit) {
+    atomic_store(&kept_limit, limit < 0                             ? 0
+                              : limit > QB_MUPDF_KEPT_DOCUMENTS_MAX ? QB_MUPDF_KEPT_DOCUMENTS_MAX
+                                                                    : limit);
+}
+
+static void drop_over_limit(QbMupdf* mupdf) {
+    for (int i = atomic_load(&kept_limit); i < QB_MUPDF_KEPT_DOCUMENTS_MAX; ++i)
+        if (mupdf->kept[i].doc)
+            drop_kept(mupdf, &mupdf->kept[i]);
+}
+
 void qb_mupdf_sweep(QbMupdf* mupdf, double now_seconds, double idle_seconds) {
-    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+    drop_over_limit(mupdf);
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS_MAX; ++i)
         if (mupdf->kept[i].doc && now_seconds - mupdf->kept[i].last_used >= idle_seconds)
             drop_kept(mupdf, &mupdf->kept[i]);
 }
 
 void qb_mupdf_forget(QbMupdf* mupdf, const char* path) {
-    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS_MAX; ++i)
         if (mupdf->kept[i].doc && strcmp(mupdf->kept[i].path, path) == 0)
             drop_kept(mupdf, &mupdf->kept[i]);
 }
 
 int qb_mupdf_kept_documents(const QbMupdf* mupdf) {
     int count = 0;
-    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i)
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS_MAX; ++i)
         count += mupdf->kept[i].doc != NULL;
     return count;
 }
@@ -86,7 +103,7 @@ static __attribute__((noinline)) KeptDocument* find_kept(QbMupdf* mupdf,
     KeptDocument* found = NULL;
     if (!source->path || !source->identity)
         return NULL;
-    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i) {
+    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS_MAX; ++i) {
         KeptDocument* kept = &mupdf->kept[i];
         if (!kept->doc || strcmp(kept->path, source->path) != 0)
             continue;
@@ -101,7 +118,12 @@ static __attribute__((noinline)) KeptDocument* find_kept(QbMupdf* mupdf,
 /* Keeps doc in a free place or in that of the least recently used; drops doc when that fails. */
 static void keep(QbMupdf* mupdf, const QbPdfSource* source, pdf_document* doc) {
     KeptDocument* slot = &mupdf->kept[0];
-    for (int i = 0; i < QB_MUPDF_KEPT_DOCUMENTS; ++i) {
+    int limit = atomic_load(&kept_limit);
+    if (limit == 0) {
+        pdf_drop_document(mupdf->ctx, doc);
+        return;
+    }
+    for (int i = 0; i < limit; ++i) {
         KeptDocument* kept = &mupdf->kept[i];
         if (!kept->doc) {
             slot = kept;
@@ -154,6 +176,7 @@ QbDrawStatus qb_mupdf_draw_page(QbMupdf* mupdf, const QbPdfSource* source, int e
                                 int page_index, const float matrix[6], const int clip[4],
                                 const QbBgrSurface* surface, char* message, size_t message_size) {
     fz_context* ctx = mupdf->ctx;
+    drop_over_limit(mupdf);
     KeptDocument* kept = find_kept(mupdf, source);
     pdf_document* doc = kept ? kept->doc : NULL;
     fz_page* page = NULL;

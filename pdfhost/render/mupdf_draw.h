@@ -14,9 +14,13 @@ typedef struct QbMupdf QbMupdf;
 QbMupdf* qb_mupdf_new(void);
 void qb_mupdf_drop(QbMupdf* mupdf);
 
-/* The documents a context keeps open: at most QB_MUPDF_KEPT_DOCUMENTS, and none unused for longer
-   than idle_seconds after qb_mupdf_sweep. qb_mupdf_forget drops those of one path. */
+/* The documents a context keeps open: at most the limit (QB_MUPDF_KEPT_DOCUMENTS unless set, at
+   most QB_MUPDF_KEPT_DOCUMENTS_MAX; 0 keeps none, and a new limit holds for every context from its
+   next draw or sweep), and none unused for longer than idle_seconds after qb_mupdf_sweep.
+   qb_mupdf_forget drops those of one path. */
 #define QB_MUPDF_KEPT_DOCUMENTS 4
+#define QB_MUPDF_KEPT_DOCUMENTS_MAX 16
+void qb_mupdf_set_kept_limit(int limit);
 void qb_mupdf_sweep(QbMupdf* mupdf, double now_seconds, double idle_seconds);
 void qb_mupdf_forget(QbMupdf* mupdf, const char* path);
 int qb_mupdf_kept_documents(const QbMupdf* mupdf);

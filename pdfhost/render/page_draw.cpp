@@ -9,6 +9,7 @@
 #include "render/mupdf_draw.h"
 #include "render/pdf_bytes.h"
 #include "render/read_ahead.h"
+#include "support/cache_settings.h"
 
 #include <qpdf/Buffer.hh>
 
@@ -103,6 +104,16 @@ void SweepDocumentCaches() {
 void ClearDocumentCaches() {
     Documents().clear();
     SweepRenderedDocuments(std::chrono::seconds(0));
+}
+
+void ApplyCacheSettings() {
+    CacheSettings settings = ReadCacheSettings();
+    DocumentCacheLimits limits;
+    limits.maxDocuments = settings.documents;
+    limits.maxBytes = settings.megabytes << 20;
+    limits.idle = settings.idle;
+    Documents().setLimits(limits);
+    qb_mupdf_set_kept_limit(settings.renderedDocuments);
 }
 
 void ForgetRenderedDocuments(const std::string& path) {

@@ -36,6 +36,9 @@ void SweepRenderedDocuments(std::chrono::seconds idle);
 // them (when the host leaves).
 void SweepDocumentCaches();
 void ClearDocumentCaches();
+// The limits of both from the host's settings file ([Cache], support/cache_settings.h): for the
+// host's cache now, for each thread's renderer at its next draw.
+void ApplyCacheSettings();
 void ForgetRenderedDocuments(const std::string& path);
 int RenderedDocumentsKept();
 // Pages whose drawing was made ahead while the caller went through a document (read_ahead.h),

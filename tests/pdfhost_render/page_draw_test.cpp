@@ -3,6 +3,8 @@
 #include "render_support.h"
 
 #include "model/document.h"
+#include "render/page_draw.h"
+#include "support/host_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,35 @@ TEST(PageDrawing, DrawsOnePageWithoutReadingTheWholeTree) {
     EXPECT_EQ(p.at(15, 85)[0], 255);
     EXPECT_EQ(p.at(65, 85)[0], 255);
     EXPECT_FALSE(open.doc->state->treeRead);
+}
+
+// The renderer keeps as many documents open as the host's settings say ([Cache]).
+TEST(PageDrawing, RendererKeepsTheDocumentsTheSettingsAllow) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(dir.file("page" + std::to_string(i) + ".pdf"));
+        WritePdf(files.back(), {{"0 0 200 100", "", 0, "0 g 10 10 20 20 re f"}});
+    }
+    std::string settings = dir.file("qbhost.ini"), before = qbhost::HostSettingsPath();
+    qbhost::SetHostSettingsPath(settings);
+    ASFixedMatrix m{Fix(1), 0, 0, Fix(-1), 0, Fix(100)};
+    for (int allowed : {1, 0, 3}) {
+        qbtestsupport::WriteFile(settings,
+                                 "[Cache]\nRenderedDocuments=" + std::to_string(allowed) + "\n");
+        qbhost::ApplyCacheSettings();
+        for (const std::string& file : files) {
+            OpenPage open(file);
+            Target target(200, 100, 0);
+            open.draw(target, m, nullptr);
+            EXPECT_EQ(target.picture().at(15, 85)[0], 0);
+        }
+        EXPECT_EQ(qbhost::RenderedDocumentsKept(), allowed);
+    }
+    qbtestsupport::WriteFile(settings, "[Cache]\n"); // the defaults again
+    qbhost::ApplyCacheSettings();
+    qbhost::SetHostSettingsPath(before);
+    qbhost::ClearDocumentCaches();
 }
 
 } // namespace
