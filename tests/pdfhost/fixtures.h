@@ -28,6 +28,8 @@ inline PdfSpec Pages(int pages, double width = 612, double height = 792) {
 }
 // Writes a small valid PDF; each page shows its number in its content.
 void MakePdf(const std::string& path, const PdfSpec& layout = {});
+// A PDF whose object n is bodies[n - 1] (object 1 the catalog), with a correct xref table.
+std::string PdfOf(const std::vector<std::string>& bodies);
 // Runs the qpdf command-line tool with these arguments; returns its exit status.
 int RunQpdf(const std::vector<std::string>& args);
 using qbtestsupport::ReadFile;

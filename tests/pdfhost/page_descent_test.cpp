@@ -25,26 +25,6 @@ std::string Ref(int object) {
     return std::to_string(object) + " 0 R";
 }
 
-// A PDF whose object n is bodies[n - 1] (object 1 the catalog), with a correct xref table.
-std::string PdfOf(const std::vector<std::string>& bodies) {
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
 // A balanced tree as writers make it: object 2 the root, pages 3.., then nodes of at most fanout
 // kids each. The root and some nodes carry a media box or a rotation for their pages to inherit,
 // some pages their own.
