@@ -83,6 +83,7 @@ void ReadAhead::Follow(const DrawInputs& inputs) {
     bool sequence = haveLast_ && inputs.follows(last_) && SurfaceBytes(inputs) <= kLargestSurface;
     last_ = inputs;
     haveLast_ = true;
+    lastFollowed_ = MonotonicNow();
     // Only the pages right after this one are still wanted.
     auto wanted = [&](const DrawInputs& ahead) {
         return sequence && ahead.index > inputs.index && ahead.index <= inputs.index + kDepth &&
@@ -130,6 +131,9 @@ void ReadAhead::Sweep(double idleSeconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (threads_.empty())
         return;
+    // Pages drawn for a caller that stopped asking would hold their memory until it asks again.
+    if (MonotonicNow() - lastFollowed_ >= idleSeconds)
+        jobs_.remove_if([](const Job& j) { return !j.claimed && j.state != Job::State::Drawing; });
     chores_.push_back(Chore{"", idleSeconds, int(threads_.size())});
     ++choresPosted_;
     changed_.notify_all();

@@ -53,7 +53,8 @@ public:
     // After a successful draw of inputs: when it follows the previous one, the next pages are
     // queued; drawings ahead for anything else go.
     void Follow(const DrawInputs& inputs);
-    // The threads' documents of path go (the host wrote it), or those unused for idle seconds.
+    // The threads' documents of path go (the host wrote it), or those unused for idle seconds
+    // (and the pages drawn ahead, when no draw came for as long).
     void Forget(const std::string& path);
     void Sweep(double idleSeconds);
     // Pages served from drawings made ahead so far.
@@ -88,6 +89,7 @@ private:
     std::vector<std::thread> threads_;
     DrawInputs last_;
     bool haveLast_ = false;
+    double lastFollowed_ = 0;
     bool stopping_ = false;
     int served_ = 0;
 };

@@ -83,6 +83,15 @@ TEST(ReadAhead, PagesDrawnInTurnAreThePagesDrawnOneByOne) {
     for (int i = 0; i < 4; ++i)
         DrawPage(pdf, i);
     EXPECT_EQ(DrawPage(pdf, 4, 0.5).rgb, larger[4].rgb);
+
+    // Pages drawn ahead for a caller that stopped asking go with the host's sweep.
+    DrawPage(pdf, 0);
+    DrawPage(pdf, 1);
+    qbhost::WaitForDrawingAhead();
+    qbhost::SweepRenderedDocuments(std::chrono::seconds(0));
+    int served = qbhost::PagesDrawnAhead();
+    EXPECT_EQ(DrawPage(pdf, 2).rgb, alone[2].rgb);
+    EXPECT_EQ(qbhost::PagesDrawnAhead(), served);
 }
 
 // The clock tick a file's times are taken from must move on, or an in-place rewrite of the same
