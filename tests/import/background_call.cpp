@@ -74,17 +74,27 @@ void Child::Signal(int signal) {
     ::kill(pid_, signal);
 }
 
+bool Child::Ended() {
+    int raw = 0;
+    if (!reaped_ && ::waitpid(pid_, &raw, WNOHANG) == pid_) {
+        reaped_ = true;
+        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    return reaped_;
+}
+
+bool Child::Running() {
+    return !Ended();
+}
+
 int Child::Wait() {
     return SignalUntilGone(0, 100);
 }
 
 int Child::SignalUntilGone(int signal, int everyMs) {
     for (int waited = 0; waited < 60 * 1000; waited += everyMs) {
-        int raw = 0;
-        if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-            reaped_ = true;
-            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        }
+        if (Ended())
+            return status_;
         if (signal != 0)
             ::kill(pid_, signal);
         ::usleep(static_cast<useconds_t>(everyMs) * 1000);

@@ -21,6 +21,8 @@ public:
     // Reads stdout until a progress line at or above `value` (true) or the end or 60 s.
     bool WaitForProgress(int value);
     void Signal(int signal);
+    // True while it has not ended.
+    bool Running();
     // Exit status, or -1 when it did not end within 60 s.
     int Wait();
     // Sends `signal` every `everyMs` milliseconds until the child ends (a key held down); its
@@ -28,9 +30,13 @@ public:
     int SignalUntilGone(int signal, int everyMs);
 
 private:
+    // Reaps the child once it has ended, keeping its exit status.
+    bool Ended();
+
     pid_t pid_ = -1;
     int out_ = -1;
     bool reaped_ = false;
+    int status_ = -1;
     std::string text_;
 };
 
