@@ -1,6 +1,7 @@
 #include "page_directory.h"
 #include "kept_file_view.h"
 
+#include "platform/file_identity.h"
 #include "platform/sinks.h"
 
 #include <cerrno>
@@ -16,31 +17,11 @@
 namespace plexi {
 namespace {
 
-// A rewrite, or a copy that restores the modification time, still moves the change time on.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileIdentity Of(const struct stat& info) {
-        return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-    }
-    bool operator==(const FileIdentity& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               sameTime(modified, other.modified) && sameTime(changed, other.changed);
-    }
-    static bool sameTime(const timespec& a, const timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    }
-};
-
 // How the chain of directories ends, as far as it has been followed.
 enum class ChainEnd { NotYet, Last, Broken };
 
 struct KeptFile {
-    FileIdentity identity;
+    qb::FileIdentity identity;
     std::unique_ptr<KeptFileView> file; // the handle maps the file through it
     TiffHandle tiff;
     std::unique_ptr<TiffMessageRoute> route; // the handle's messages go through it
@@ -116,7 +97,7 @@ std::optional<KeptFile> openKept(const char* path, TiffMessages messages) {
     kept.tiff.reset(options ? kept.file->OpenTiff(path, options.get()) : nullptr);
     if (!kept.tiff)
         return std::nullopt;
-    kept.identity = FileIdentity::Of(info);
+    kept.identity = qb::FileIdentity::Of(info);
     kept.offsets.push_back(TIFFCurrentDirOffset(kept.tiff.get()));
     // libtiff numbers a directory found by offset by walking the whole chain the first time it
     // meets one; walked here, once and quietly, a break further on is not blamed on the page
@@ -131,7 +112,7 @@ std::optional<KeptFile> openKept(const char* path, TiffMessages messages) {
 // The kept file when `path` still names it unchanged, else `path` opened afresh.
 KeptFile* keptFile(const char* path, TiffMessages messages) {
     struct stat info {};
-    if (gKept && ::stat(path, &info) == 0 && gKept->identity == FileIdentity::Of(info)) {
+    if (gKept && ::stat(path, &info) == 0 && gKept->identity == qb::FileIdentity::Of(info)) {
         gKept->route->messages = messages;
         return &*gKept;
     }

@@ -1,10 +1,10 @@
 // What stands behind the PDDoc, PDPage, CosDoc and CosObj handles.
 #pragma once
 
-#include "model/file_identity.h"
 #include "pdfhost/api/cos.h"
 #include "pdfhost/api/errors.h"
 #include "pdfhost/api/pd_model.h"
+#include "platform/file_identity.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -37,9 +37,9 @@ struct DocState {
     // The file's bytes when it was read from memory; qpdf reads them until it goes.
     std::string memory;
     std::unique_ptr<QPDF> qpdf;
-    std::string path;                     // empty for a created document
-    std::optional<FileIdentity> identity; // of the file when it was read
-    bool repair = false;                  // opened with repair allowed
+    std::string path;                         // empty for a created document
+    std::optional<qb::FileIdentity> identity; // of the file when it was read
+    bool repair = false;                      // opened with repair allowed
     bool modified = false;
     // Set when the caller had the means to change the document (a Cos handle, its Cos document, its
     // content, a save, a modified flag set back) or the host changed it for a reading.

@@ -11,14 +11,14 @@ constexpr std::size_t kBytesPerPage = 6 << 10;
 constexpr std::size_t kFileShareDivisor = 8;
 constexpr std::size_t kLeastCost = 64 << 10;
 
-bool sameFile(const FileIdentity& a, const struct stat& st) {
+bool sameFile(const qb::FileIdentity& a, const struct stat& st) {
     return a.device == st.st_dev && a.inode == st.st_ino;
 }
 
 } // namespace
 
 std::optional<CachedDocument> DocumentCache::take(const std::string& path,
-                                                  const FileIdentity& identity, bool repair) {
+                                                  const qb::FileIdentity& identity, bool repair) {
     std::list<CachedDocument> doomed;
     std::optional<CachedDocument> found;
     {
@@ -140,7 +140,7 @@ DocumentCache& Documents() {
     return *cache;
 }
 
-std::size_t EstimatedCost(const FileIdentity& identity, std::size_t pages) {
+std::size_t EstimatedCost(const qb::FileIdentity& identity, std::size_t pages) {
     auto share = static_cast<std::size_t>(std::max<off_t>(identity.size, 0)) / kFileShareDivisor;
     return std::max(kLeastCost, pages * kBytesPerPage + share);
 }

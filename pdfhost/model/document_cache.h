@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/document.h"
-#include "model/file_identity.h"
+#include "platform/file_identity.h"
 
 #include <chrono>
 #include <list>
@@ -18,7 +18,7 @@ namespace qbhost {
 // which also keeps its inode from being given to another file while the entry lives.
 struct CachedDocument {
     std::string path;
-    FileIdentity identity;
+    qb::FileIdentity identity;
     bool repair = false;
     std::unique_ptr<QPDF> qpdf;
     std::optional<qbapi::StdSecurityData> security;
@@ -41,7 +41,7 @@ public:
 
     // The document read from path when the file had this identity, taken out of the cache (one
     // caller at a time). Entries of path with another identity are dropped.
-    std::optional<CachedDocument> take(const std::string& path, const FileIdentity& identity,
+    std::optional<CachedDocument> take(const std::string& path, const qb::FileIdentity& identity,
                                        bool repair);
     // Keeps doc (most recently used), then drops the least recently used over the limits. A
     // document over the byte limit on its own is not kept.
@@ -77,6 +77,6 @@ DocumentCache& Documents();
 
 // What a document of this file and page count is taken to hold in memory: qpdf's parsed objects
 // (the page dictionaries, the tree, the cross-reference table) grow with the pages and the file.
-std::size_t EstimatedCost(const FileIdentity& identity, std::size_t pages);
+std::size_t EstimatedCost(const qb::FileIdentity& identity, std::size_t pages);
 
 } // namespace qbhost

@@ -22,7 +22,7 @@ namespace {
 
 using namespace qbapi;
 
-qb::UniqueFd openForReading(const std::string& path, FileIdentity& identity) {
+qb::UniqueFd openForReading(const std::string& path, qb::FileIdentity& identity) {
     qb::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
         Raise(errno == ENOENT || errno == ENOTDIR ? err::kFileNotFound
@@ -31,7 +31,7 @@ qb::UniqueFd openForReading(const std::string& path, FileIdentity& identity) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         Raise(err::kFileOpenFailed);
-    identity = IdentityOf(st);
+    identity = qb::FileIdentity::Of(st);
     return fd;
 }
 
@@ -59,7 +59,7 @@ std::shared_ptr<DocState> sessionOf(CachedDocument cached) {
 // A document held while its file changed would only take room until the next open drops it.
 bool stillOnDisk(const DocState& state) {
     struct stat st {};
-    return ::stat(state.path.c_str(), &st) == 0 && IdentityOf(st) == *state.identity;
+    return ::stat(state.path.c_str(), &st) == 0 && qb::FileIdentity::Of(st) == *state.identity;
 }
 
 // True for a document read from a file and handed back as it was read, with no page handle left.
@@ -90,7 +90,7 @@ CachedDocument reclaim(DocState& state) {
 } // namespace
 
 PDDoc OpenDocument(const std::string& path, bool repair) {
-    FileIdentity identity;
+    qb::FileIdentity identity;
     qb::UniqueFd fd;
     try {
         fd = openForReading(path, identity);

@@ -1,5 +1,6 @@
 #include "imaging/image_library.h"
 
+#include "platform/file_identity.h"
 #include "platform/module.h"
 
 #include <optional>
@@ -21,33 +22,18 @@ using LoadG4Proc = HGLOBAL (*)(const char*, int32_t, PlexiProgress*);
 using CloseKeptFileProc = void (*)();
 
 // The library's file as it was bound: a file replaced or rewritten since is another library.
-struct LibraryFile {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static std::optional<LibraryFile> Of(const char* path) {
-        struct stat info {};
-        if (::stat(path, &info) != 0)
-            return std::nullopt;
-        return LibraryFile{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-    }
-    bool operator==(const LibraryFile& o) const {
-        return device == o.device && inode == o.inode && size == o.size &&
-               sameTime(modified, o.modified) && sameTime(changed, o.changed);
-    }
-    static bool sameTime(const timespec& a, const timespec& b) {
-        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    }
-};
+std::optional<qb::FileIdentity> LibraryFile(const char* path) {
+    struct stat info {};
+    if (::stat(path, &info) != 0)
+        return std::nullopt;
+    return qb::FileIdentity::Of(info);
+}
 
 // Process-wide, as imports run one at a time on the host's UI thread.
 struct Binding {
     std::optional<qb::Module> module;
     std::string path;
-    std::optional<LibraryFile> file;
+    std::optional<qb::FileIdentity> file;
     PageCountProc pageCount = nullptr;
     LoadDibProc loadDib = nullptr;
     SaveBmpProc saveBmp = nullptr;
@@ -80,7 +66,7 @@ int LoadImageLibrary(const char* libraryPath) {
     if (libraryPath == nullptr || *libraryPath == '\0')
         return 0;
     // Taken before the load: a file replaced in between is bound anew next time, not missed.
-    std::optional<LibraryFile> file = LibraryFile::Of(libraryPath);
+    std::optional<qb::FileIdentity> file = LibraryFile(libraryPath);
     std::optional<qb::Module> module = qb::Module::Load(libraryPath);
     if (!module)
         return 0;
@@ -101,7 +87,7 @@ int LoadImageLibrary(const char* libraryPath) {
 
 int BindImageLibrary(const char* libraryPath) {
     if (gBinding.module && libraryPath != nullptr && gBinding.path == libraryPath &&
-        gBinding.file && LibraryFile::Of(libraryPath) == gBinding.file)
+        gBinding.file && LibraryFile(libraryPath) == gBinding.file)
         return 1;
     UnloadImageLibrary();
     return LoadImageLibrary(libraryPath);

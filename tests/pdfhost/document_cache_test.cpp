@@ -181,7 +181,7 @@ TEST_F(DocumentCache, AbandonedEditsAreNotSeen) {
 
 // Many different files in a row: the cache's own count and byte sum stay within its limits.
 TEST_F(DocumentCache, StaysWithinItsLimits) {
-    std::size_t one = qbhost::EstimatedCost(qbhost::FileIdentity{}, 1);
+    std::size_t one = qbhost::EstimatedCost(qb::FileIdentity{}, 1);
     struct Limits {
         std::size_t documents, bytes, atMost;
     } rows[] = {

@@ -1,5 +1,6 @@
 // What tells one state of a file from another: a file replaced, rewritten or touched differs in
-// at least one of these.
+// at least one of these (a rewrite, or a copy that restores the modification time, still moves
+// the change time on).
 #pragma once
 
 #include <sys/stat.h>
@@ -7,7 +8,7 @@
 
 #include <string>
 
-namespace qbhost {
+namespace qb {
 
 struct FileIdentity {
     dev_t device = 0;
@@ -16,12 +17,11 @@ struct FileIdentity {
     struct timespec modified {};
     struct timespec changed {};
 
+    static FileIdentity Of(const struct stat& st);
     bool operator==(const FileIdentity& other) const;
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
-    // The identity as text, for keys outside the host's model (the renderer's).
+    // The identity as text, for keys kept as strings.
     std::string text() const;
 };
 
-FileIdentity IdentityOf(const struct stat& st);
-
-} // namespace qbhost
+} // namespace qb

@@ -1,6 +1,16 @@
-#include "model/file_identity.h"
+#include "platform/file_identity.h"
 
-namespace qbhost {
+namespace qb {
+
+FileIdentity FileIdentity::Of(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
+}
 
 bool FileIdentity::operator==(const FileIdentity& o) const {
     return device == o.device && inode == o.inode && size == o.size &&
@@ -14,14 +24,4 @@ std::string FileIdentity::text() const {
            std::to_string(changed.tv_sec) + '.' + std::to_string(changed.tv_nsec);
 }
 
-FileIdentity IdentityOf(const struct stat& st) {
-    FileIdentity id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = st.st_size;
-    id.modified = st.st_mtim;
-    id.changed = st.st_ctim;
-    return id;
-}
-
-} // namespace qbhost
+} // namespace qb
