@@ -26,16 +26,18 @@ std::size_t SurfaceBytes(const DrawInputs& inputs) {
 
 } // namespace
 
-bool DrawInputs::operator==(const DrawInputs& other) const {
+bool DrawInputs::sameDrawing(const DrawInputs& other) const {
     return path == other.path && identity == other.identity && pages == other.pages &&
-           index == other.index && matrix == other.matrix && clip == other.clip &&
-           width == other.width && height == other.height && stride == other.stride;
+           matrix == other.matrix && clip == other.clip && width == other.width &&
+           height == other.height && stride == other.stride;
+}
+
+bool DrawInputs::operator==(const DrawInputs& other) const {
+    return index == other.index && sameDrawing(other);
 }
 
 bool DrawInputs::follows(const DrawInputs& earlier) const {
-    DrawInputs same = earlier;
-    same.index = earlier.index + 1;
-    return *this == same;
+    return index == earlier.index + 1 && sameDrawing(earlier);
 }
 
 ReadAhead::~ReadAhead() {
@@ -87,11 +89,7 @@ void ReadAhead::Follow(const DrawInputs& inputs) {
     // Only the pages right after this one are still wanted.
     auto wanted = [&](const DrawInputs& ahead) {
         return sequence && ahead.index > inputs.index && ahead.index <= inputs.index + kDepth &&
-               ahead == [&] {
-                   DrawInputs same = inputs;
-                   same.index = ahead.index;
-                   return same;
-               }();
+               ahead.sameDrawing(inputs);
     };
     for (auto job = jobs_.begin(); job != jobs_.end();) {
         if (job->claimed || wanted(job->inputs)) {

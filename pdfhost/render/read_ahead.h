@@ -28,6 +28,8 @@ struct DrawInputs {
     int width = 0, height = 0;
     std::size_t stride = 0;
 
+    // Equal in all but the page.
+    bool sameDrawing(const DrawInputs& other) const;
     bool operator==(const DrawInputs& other) const;
     // The same drawing of the next page.
     bool follows(const DrawInputs& earlier) const;
