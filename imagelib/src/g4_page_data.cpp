@@ -1,6 +1,7 @@
 // A bilevel page's Group 4 strip handed over as stored, so that a caller which writes Group 4
 // itself need not decode and encode the page again.
 #include "export_guard.h"
+#include "group4_fields.h"
 #include "page_directory.h"
 #include "page_loading.h"
 #include "tiff_open.h"
@@ -19,7 +20,8 @@ constexpr size_t kPrefixBytes = sizeof(qb::BITMAPINFOHEADER) + 2 * sizeof(qb::RG
 
 // Only pages whose strip a plain Group 4 decoder shows exactly as our DIB loader does: one
 // strip of 1-bit grey rows, high bit first, without uncompressed mode.
-bool plainGroup4(TIFF* tiff, const TiffPageInfo& page) {
+bool plainGroup4(const Group4Fields& fields) {
+    const TiffPageInfo& page = fields.page;
     if (page.compression != COMPRESSION_CCITTFAX4 || page.samplesPerPixel != 1 ||
         page.bitsPerSample != 1 || page.tiled || page.width == 0 || page.height == 0 ||
         (page.photometric != PHOTOMETRIC_MINISWHITE && page.photometric != PHOTOMETRIC_MINISBLACK))
@@ -28,34 +30,24 @@ bool plainGroup4(TIFF* tiff, const TiffPageInfo& page) {
     uint64_t stride = qb::DibRowStride(page.width, 1);
     if (page.width > INT32_MAX || page.height > INT32_MAX || stride > kMaxBytes / page.height)
         return false;
-    uint16_t fillOrder = FILLORDER_MSB2LSB;
-    uint32_t options = 0;
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_FILLORDER, &fillOrder);
-    TIFFGetField(tiff, TIFFTAG_GROUP4OPTIONS, &options);
-    return fillOrder == FILLORDER_MSB2LSB && (options & GROUP4OPT_UNCOMPRESSED) == 0 &&
-           TIFFNumberOfStrips(tiff) == 1;
+    return fields.fillOrder == FILLORDER_MSB2LSB &&
+           (fields.group4Options & GROUP4OPT_UNCOMPRESSED) == 0 && fields.strips == 1;
 }
 
 // The strip's length when it is not empty and lies inside the file; 0 otherwise.
-uint64_t stripLength(TIFF* tiff) {
-    uint64_t* offsets = nullptr;
-    uint64_t* counts = nullptr;
-    if (!TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) ||
-        !TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets || !counts)
-        return 0;
-    uint64_t fileSize = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
-    uint64_t offset = offsets[0], length = counts[0];
+uint64_t stripLength(const Group4Fields& fields, uint64_t fileSize) {
+    uint64_t offset = fields.stripOffset, length = fields.stripLength;
     if (length == 0 || length >= kMaxBytes - kPrefixBytes || offset > fileSize ||
         length > fileSize - offset)
         return 0;
     return length;
 }
 
-HGLOBAL loadGroup4(TIFF* tiff, PlexiProgress* progress) {
-    TiffPageInfo page = ReadTiffPageInfo(tiff);
-    if (!plainGroup4(tiff, page))
+HGLOBAL loadGroup4(const Group4Fields& fields, const KeptFileView& file, PlexiProgress* progress) {
+    if (!plainGroup4(fields))
         return nullptr;
-    uint64_t length = stripLength(tiff);
+    const TiffPageInfo& page = fields.page;
+    uint64_t length = stripLength(fields, file.size());
     if (length == 0)
         return nullptr;
     qb::GlobalHandle block(GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(kPrefixBytes + length)));
@@ -74,8 +66,7 @@ HGLOBAL loadGroup4(TIFF* tiff, PlexiProgress* progress) {
     DibView view = ViewDib(lock.bytes());
     SetDibResolution(page, view);
     FillGreyLevels(1, page.photometric == PHOTOMETRIC_MINISWHITE, view);
-    auto wanted = static_cast<tmsize_t>(length);
-    if (TIFFReadRawStrip(tiff, 0, lock.bytes() + kPrefixBytes, wanted) != wanted)
+    if (!file.ReadAt(fields.stripOffset, lock.bytes() + kPrefixBytes, static_cast<size_t>(length)))
         return nullptr;
     // The value the DIB loader reports once the page's one strip is decoded.
     if (progress && !ReportProgress(progress, RowProgressValue(progress, page.height, page.height)))
@@ -92,9 +83,16 @@ extern "C" HGLOBAL Plexi_LoadG4Data(const char* tiffPath, int32_t page, PlexiPro
         PlexiProgress* record = AcceptPreparedSlice(progress);
         // Quiet: when the page cannot be had this way, its DIB is loaded next and that load
         // reports what is wrong with the file, once.
-        KeptPage kept = OpenKeptPage(tiffPath, page, TiffMessages::Silent);
+        KeptPage kept = OpenKeptPage(tiffPath, page, TiffMessages::Silent, DirectoryRead::Deferred);
         if (!kept)
             return nullptr;
-        return loadGroup4(kept.tiff(), record);
+        std::optional<Group4Fields> fields =
+            ReadGroup4Fields(kept.tiff(), kept.file(), kept.directoryOffset());
+        if (!fields) {
+            if (!kept.ReadDirectory())
+                return nullptr;
+            fields = Group4FieldsOf(kept.tiff());
+        }
+        return loadGroup4(*fields, kept.file(), record);
     });
 }

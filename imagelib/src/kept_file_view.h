@@ -16,6 +16,14 @@ namespace plexi {
 
 constexpr uint64_t kPopulateBytes = uint64_t(32) << 20;
 
+// The unsigned number in the `bytes` bytes (at most 8) at `raw`, stored big- or little-endian.
+inline uint64_t NumberFromBytes(const uint8_t* raw, size_t bytes, bool bigEndian) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        value = value << 8 | raw[bigEndian ? i : bytes - 1 - i];
+    return value;
+}
+
 class KeptFileView {
 public:
     // Takes the descriptor, of a file of `size` bytes; it is closed with the object.

@@ -15,7 +15,6 @@
 #include <vector>
 
 namespace plexi {
-namespace {
 
 // How the chain of directories ends, as far as it has been followed.
 enum class ChainEnd { NotYet, Last, Broken };
@@ -29,8 +28,11 @@ struct KeptFile {
     std::unordered_set<uint64_t> seen;       // the same, to refuse a chain that loops back
     std::optional<uint64_t> lastLink;        // the last directory's link, once read
     ChainEnd end = ChainEnd::NotYet;
-    std::string broken; // why the page after the last one cannot be read
+    std::string broken;    // why the page after the last one cannot be read
+    bool numbered = false; // libtiff has walked the chain to number the directories
 };
+
+namespace {
 
 std::mutex gMutex;
 std::optional<KeptFile> gKept;
@@ -54,10 +56,7 @@ bool readNumber(const LinkSource& source, uint64_t at, size_t bytes, uint64_t& v
         if (fd < 0 || pread(fd, raw, bytes, static_cast<off_t>(at)) != static_cast<ssize_t>(bytes))
             return false;
     }
-    bool bigEndian = TIFFIsBigEndian(source.tiff) != 0;
-    value = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        value = value << 8 | raw[bigEndian ? i : bytes - 1 - i];
+    value = NumberFromBytes(raw, bytes, TIFFIsBigEndian(source.tiff) != 0);
     return true;
 }
 
@@ -99,14 +98,21 @@ std::optional<KeptFile> openKept(const char* path, TiffMessages messages) {
         return std::nullopt;
     kept.identity = qb::FileIdentity::Of(info);
     kept.offsets.push_back(TIFFCurrentDirOffset(kept.tiff.get()));
-    // libtiff numbers a directory found by offset by walking the whole chain the first time it
-    // meets one; walked here, once and quietly, a break further on is not blamed on the page
-    // asked for. Ours is reported when a page at or past it is asked for.
+    kept.seen.insert(kept.offsets.back());
+    return kept;
+}
+
+// libtiff numbers a directory found by offset by walking the whole chain the first time it meets
+// one; walked first, once and quietly, a break further on is not blamed on the page asked for.
+// Ours is reported when a page at or past it is asked for.
+void numberDirectories(KeptFile& kept) {
+    if (kept.numbered)
+        return;
+    TiffMessages messages = kept.route->messages;
     kept.route->messages = TiffMessages::Silent;
     TIFFNumberOfDirectories(kept.tiff.get());
     kept.route->messages = messages;
-    kept.seen.insert(kept.offsets.back());
-    return kept;
+    kept.numbered = true;
 }
 
 // The kept file when `path` still names it unchanged, else `path` opened afresh.
@@ -188,7 +194,26 @@ std::optional<uint64_t> NextDirectoryLink(TIFF* tiff, uint64_t offset) {
     return nextLink(LinkSource{tiff, nullptr}, offset);
 }
 
-KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages) {
+TIFF* KeptPage::tiff() const {
+    return kept_->tiff.get();
+}
+
+const KeptFileView& KeptPage::file() const {
+    return *kept_->file;
+}
+
+uint64_t KeptPage::directoryOffset() const {
+    return kept_->offsets[static_cast<size_t>(page_)];
+}
+
+bool KeptPage::ReadDirectory() {
+    numberDirectories(*kept_);
+    // Read again even when it is current: a load may have changed the directory's codec settings.
+    kept_->route->page = page_;
+    return TIFFSetSubDirectory(kept_->tiff.get(), directoryOffset()) != 0;
+}
+
+KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages, DirectoryRead read) {
     KeptPage result;
     if (!path || page < 0)
         return result;
@@ -202,11 +227,10 @@ KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages) {
             reportBroken(path, *kept);
         return result;
     }
-    // Read again even when it is current: a load may have changed the directory's codec settings.
-    kept->route->page = page;
-    if (!TIFFSetSubDirectory(kept->tiff.get(), kept->offsets[page]))
-        return result;
-    result.tiff_ = kept->tiff.get();
+    result.kept_ = kept;
+    result.page_ = page;
+    if (read == DirectoryRead::Now && !result.ReadDirectory())
+        result.kept_ = nullptr;
     return result;
 }
 

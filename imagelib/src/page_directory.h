@@ -6,6 +6,7 @@
 // most kMaxPages pages (about 50 bytes a page with the set that refuses loops).
 #pragma once
 
+#include "kept_file_view.h"
 #include "tiff_open.h"
 
 #include <cstdint>
@@ -18,24 +19,39 @@ namespace plexi {
 // libtiff's own limit on the directories of a file.
 constexpr uint32_t kMaxPages = uint32_t(1) << 20;
 
+struct KeptFile;
+
+// When libtiff reads the page's directory: at once, or when a caller that reads what it needs
+// from the file itself asks for it.
+enum class DirectoryRead { Now, Deferred };
+
 // One page of the kept file, current in its handle, for the length of one call. Holds the keeper's
 // lock: Plexi calls do not overlap, the lock only keeps a caller who breaks that rule safe.
 class KeptPage {
 public:
     KeptPage() = default;
-    TIFF* tiff() const { return tiff_; }
-    explicit operator bool() const { return tiff_ != nullptr; }
+    // The handle, with the page current once its directory has been read.
+    TIFF* tiff() const;
+    const KeptFileView& file() const;
+    uint64_t directoryOffset() const;
+    // Has libtiff read the page's directory (a deferred one) and makes the page current; false
+    // when it cannot.
+    bool ReadDirectory();
+    explicit operator bool() const { return kept_ != nullptr; }
 
 private:
-    friend KeptPage OpenKeptPage(const char*, int32_t, TiffMessages);
+    friend KeptPage OpenKeptPage(const char*, int32_t, TiffMessages, DirectoryRead);
     std::unique_lock<std::mutex> lock_;
-    TIFF* tiff_ = nullptr;
+    KeptFile* kept_ = nullptr;
+    int32_t page_ = 0;
 };
 
 // Page `page` (0 = first) of the TIFF at `path` made current. Empty when the file cannot be opened
-// or has no such page. With messages shown, libtiff's messages while the call lasts name the page,
-// and a page the file names but whose directory cannot be read is reported as such.
-KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages);
+// or has no such page, or its directory is read now and cannot be. With messages shown, libtiff's
+// messages while the call lasts name the page, and a page the file names but whose directory
+// cannot be read is reported as such.
+KeptPage OpenKeptPage(const char* path, int32_t page, TiffMessages messages,
+                      DirectoryRead read = DirectoryRead::Now);
 
 // The pages the file's chain of directories names: 0 when the file cannot be opened. A page whose
 // directory is named but cannot be read (past the end of the file, cut short, or a link back into
