@@ -54,12 +54,16 @@ printf 'sizes: ours %s bytes bilevel, %s bytes colour; tiff2pdf %s, img2pdf %s\n
     "$(stat -c %s "$work/t.pdf")" "$(stat -c %s "$work/i.pdf")"
 
 # Paired runs (QB_BENCH_PAIRS pairs, default 40): the ratio of each pair, then their median.
+# Every run starts with nothing left to write: the peer never syncs, and its 3.7 MB still in the
+# page cache were written out by our sync right after it (ext4 writes a truncated and rewritten
+# file's data with the next commit), about 3 ms of its work counted as ours.
 python3 - "${QB_BENCH_PAIRS:-40}" "$work/paired.txt" \
     "$qbcall --runtime-dir $run import $work/bilevel50.tif $work/q.pdf" \
     "tiff2pdf -o $work/t.pdf $work/bilevel50.tif" <<'PY'
-import shlex, statistics, subprocess, sys, time
+import os, shlex, statistics, subprocess, sys, time
 pairs, out, ours, peer = int(sys.argv[1]), sys.argv[2], *map(shlex.split, sys.argv[3:5])
 def run(command):
+    os.sync()
     start = time.perf_counter()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     return time.perf_counter() - start
