@@ -1,7 +1,7 @@
 // The fields of a page that decide whether its Group 4 strip can be handed over as stored, and
 // where the strip lies. libtiff reads a whole directory to give them (its tables sorted and
-// every field set up, and the first time a walk of every directory of the file), about as much
-// as the rest of an import's work on a page; a plain directory of a scan is read straight from
+// every field set up, and the first time a walk of every directory of the file): about a tenth
+// of the host's time for an import of scans. A plain directory of a scan is read straight from
 // the file instead, and anything the reader does not follow exactly as libtiff would is left
 // to libtiff.
 #pragma once
