@@ -1,4 +1,5 @@
 #include "group4_fields.h"
+#include "tiff_layout.h"
 
 #include <vector>
 
@@ -37,28 +38,27 @@ struct Entry {
 class DirectoryReader {
 public:
     DirectoryReader(TIFF* tiff, const KeptFileView& file)
-        : file_(file), bigTiff_(TIFFIsBigTIFF(tiff) != 0), bigEndian_(TIFFIsBigEndian(tiff) != 0) {}
+        : file_(file), bigTiff_(TIFFIsBigTIFF(tiff) != 0), layout_(DirectoryLayout::Of(bigTiff_)),
+          bigEndian_(TIFFIsBigEndian(tiff) != 0) {}
 
     // The directory's entries; false when it cannot be read whole.
     bool Read(uint64_t offset) {
-        size_t countBytes = bigTiff_ ? 8 : 2;
         uint8_t raw[8];
-        if (!file_.ReadAt(offset, raw, countBytes))
+        if (!file_.ReadAt(offset, raw, layout_.countBytes))
             return false;
-        uint64_t entries = number(raw, countBytes);
+        uint64_t entries = number(raw, layout_.countBytes);
         if (entries == 0 || entries > kMaxEntries)
             return false;
-        bytes_.resize(static_cast<size_t>(entries) * entryBytes());
-        return file_.ReadAt(offset + countBytes, bytes_.data(), bytes_.size());
+        bytes_.resize(static_cast<size_t>(entries) * layout_.entryBytes);
+        return file_.ReadAt(offset + layout_.countBytes, bytes_.data(), bytes_.size());
     }
 
-    size_t size() const { return bytes_.size() / entryBytes(); }
+    size_t size() const { return bytes_.size() / layout_.entryBytes; }
 
     Entry operator[](size_t i) const {
-        const uint8_t* at = bytes_.data() + i * entryBytes();
-        size_t countBytes = bigTiff_ ? 8 : 4;
+        const uint8_t* at = bytes_.data() + i * layout_.entryBytes;
         return Entry{static_cast<uint16_t>(number(at, 2)), static_cast<uint16_t>(number(at + 2, 2)),
-                     number(at + 4, countBytes), at + 4 + countBytes};
+                     number(at + 4, layout_.wordBytes), at + 4 + layout_.wordBytes};
     }
 
     // A field of one whole number of the usual types: SHORT, LONG, and LONG8 in a BigTIFF.
@@ -84,7 +84,7 @@ public:
         uint8_t raw[8];
         const uint8_t* pair = entry.value;
         if (!bigTiff_) {
-            if (!file_.ReadAt(number(entry.value, 4), raw, sizeof raw))
+            if (!file_.ReadAt(number(entry.value, layout_.wordBytes), raw, sizeof raw))
                 return std::nullopt;
             pair = raw;
         }
@@ -96,13 +96,13 @@ public:
     }
 
 private:
-    size_t entryBytes() const { return bigTiff_ ? 20 : 12; }
     uint64_t number(const uint8_t* raw, size_t bytes) const {
         return NumberFromBytes(raw, bytes, bigEndian_);
     }
 
     const KeptFileView& file_;
     bool bigTiff_;
+    DirectoryLayout layout_;
     bool bigEndian_;
     std::vector<uint8_t> bytes_;
 };

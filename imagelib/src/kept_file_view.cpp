@@ -37,13 +37,17 @@ KeptFileView::~KeptFileView() {
 }
 
 bool KeptFileView::ReadAt(uint64_t offset, void* out, size_t count) const {
-    if (offset > size_ || count > size_ - offset)
-        return false;
-    if (mapping_) {
-        std::memcpy(out, mapping_.data() + offset, count);
-        return true;
-    }
-    return preadFully(fd_, static_cast<uint8_t*>(out), count, offset) == count;
+    return offset <= size_ && count <= size_ - offset && readSome(offset, out, count) == count;
+}
+
+size_t KeptFileView::readSome(uint64_t offset, void* out, size_t count) const {
+    if (offset >= size_)
+        return 0;
+    count = static_cast<size_t>(std::min<uint64_t>(count, size_ - offset));
+    if (!mapping_)
+        return preadFully(fd_, static_cast<uint8_t*>(out), count, offset);
+    std::memcpy(out, mapping_.data() + offset, count);
+    return count;
 }
 
 TIFF* KeptFileView::OpenTiff(const char* name, TIFFOpenOptions* options) {
@@ -57,15 +61,9 @@ TIFF* KeptFileView::OpenTiff(const char* name, TIFFOpenOptions* options) {
 
 tmsize_t KeptFileView::readProc(thandle_t self, void* out, tmsize_t count) {
     auto* view = static_cast<KeptFileView*>(self);
-    if (count <= 0 || view->position_ >= view->size_)
+    if (count <= 0)
         return 0;
-    auto wanted = static_cast<size_t>(
-        std::min<uint64_t>(static_cast<uint64_t>(count), view->size_ - view->position_));
-    size_t n = wanted;
-    if (view->mapping_)
-        std::memcpy(out, view->mapping_.data() + view->position_, wanted);
-    else
-        n = preadFully(view->fd_, static_cast<uint8_t*>(out), wanted, view->position_);
+    size_t n = view->readSome(view->position_, out, static_cast<size_t>(count));
     view->position_ += n;
     return static_cast<tmsize_t>(n);
 }

@@ -16,14 +16,6 @@ namespace plexi {
 
 constexpr uint64_t kPopulateBytes = uint64_t(32) << 20;
 
-// The unsigned number in the `bytes` bytes (at most 8) at `raw`, stored big- or little-endian.
-inline uint64_t NumberFromBytes(const uint8_t* raw, size_t bytes, bool bigEndian) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < bytes; ++i)
-        value = value << 8 | raw[bigEndian ? i : bytes - 1 - i];
-    return value;
-}
-
 class KeptFileView {
 public:
     // Takes the descriptor, of a file of `size` bytes; it is closed with the object.
@@ -42,6 +34,9 @@ public:
     TIFF* OpenTiff(const char* name, TIFFOpenOptions* options);
 
 private:
+    // Up to `count` bytes at `offset`, fewer where the file ends or the read fails; the bytes read.
+    size_t readSome(uint64_t offset, void* out, size_t count) const;
+
     static tmsize_t readProc(thandle_t self, void* out, tmsize_t count);
     static tmsize_t writeProc(thandle_t, void*, tmsize_t);
     static toff_t seekProc(thandle_t self, toff_t offset, int whence);

@@ -1,5 +1,6 @@
 #include "page_directory.h"
 #include "kept_file_view.h"
+#include "tiff_layout.h"
 
 #include "platform/file_identity.h"
 #include "platform/sinks.h"
@@ -61,8 +62,7 @@ bool readNumber(const LinkSource& source, uint64_t at, size_t bytes, uint64_t& v
 }
 
 std::optional<uint64_t> nextLink(const LinkSource& source, uint64_t offset) {
-    bool big = TIFFIsBigTIFF(source.tiff) != 0;
-    size_t countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, linkBytes = big ? 8 : 4;
+    auto [countBytes, entryBytes, linkBytes] = DirectoryLayout::Of(TIFFIsBigTIFF(source.tiff) != 0);
     // More entries than a 16-bit count holds are not a directory libtiff reads either.
     constexpr uint64_t kMaxEntries = 65535;
     uint64_t entries = 0, link = 0;
